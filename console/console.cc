@@ -1,0 +1,85 @@
+// Screen memory, cursor and the key-reading rules shared by every console.
+#include "console/console.h"
+
+namespace console {
+
+Cell Console::GetCell(int column, int row) const {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return Cell{};
+  return cells_[(row - 1) * kColumns + (column - 1)];
+}
+
+void Console::SetCell(int column, int row, Cell cell) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  cells_[(row - 1) * kColumns + (column - 1)] = cell;
+}
+
+void Console::ClearScreen() {
+  cells_.fill(Cell{' ', kNormalAttribute});
+  cursor_ = Cursor{1, 1, cursor_.shape, false};
+  OnClear();
+}
+
+Input Console::ReadInput() {
+  if (pending_code_ >= 0) {
+    // A caller that read the 0 of an extended key through ReadKey and then
+    // switched to whole keys gets the rest of that key.
+    Input in = Input::Extended(static_cast<uint8_t>(pending_code_));
+    pending_code_ = -1;
+    return in;
+  }
+  Flush();
+  Input in = NextInput();
+  if (in.kind == Input::Kind::kBreak) Break();
+  return in;
+}
+
+uint8_t Console::ReadKey() {
+  if (pending_code_ >= 0) {
+    uint8_t code = static_cast<uint8_t>(pending_code_);
+    pending_code_ = -1;
+    return code;
+  }
+  for (;;) {
+    Input in = ReadInput();
+    if (in.kind != Input::Kind::kKey) continue;
+    if (in.extended) {
+      pending_code_ = in.code;
+      return 0;
+    }
+    return in.code;
+  }
+}
+
+bool Console::KeyPressed() {
+  if (pending_code_ >= 0) return true;
+  Flush();
+  return InputWaiting();
+}
+
+void Console::WriteLine(const std::string& text) {
+  if (cursor_.start_position) {
+    EmitLine(text);
+    return;
+  }
+  int column = cursor_.column;
+  for (char c : text) {
+    if (column > kColumns) break;
+    Cell cell = GetCell(column, cursor_.row);
+    cell.character = static_cast<uint8_t>(c);
+    SetCell(column, cursor_.row, cell);
+    ++column;
+  }
+  cursor_.column = 1;
+  if (cursor_.row < kRows) ++cursor_.row;
+  EmitLine(text);
+}
+
+void Console::Break() {
+  DiscardInput();
+  pending_code_ = -1;
+  WriteLine("^C");
+  Flush();
+  throw RunEnded{255};
+}
+
+}  // namespace console

@@ -1,0 +1,139 @@
+// The PC text console the program runs on: 80 x 25 cells of a code page 437
+// byte and an attribute byte, a cursor, keys, time, sound and the date.
+// Coordinates are 1-based: column 1..80, row 1..25.
+#ifndef BUSYPLOT_CONSOLE_CONSOLE_H_
+#define BUSYPLOT_CONSOLE_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace console {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kCells = kColumns * kRows;
+
+// The attribute a clear leaves: the console's normal colours. On the terminal
+// cells of this attribute are drawn in the terminal's own default colours.
+constexpr uint8_t kNormalAttribute = 0x07;
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = kNormalAttribute;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using Screen = std::array<Cell, kCells>;
+
+constexpr uint8_t Attribute(int foreground, int background) {
+  return static_cast<uint8_t>(background * 16 + foreground);
+}
+
+enum class CursorShape : uint8_t { kHidden, kUnderline };
+
+struct Cursor {
+  int column = 1;
+  int row = 1;
+  CursorShape shape = CursorShape::kUnderline;
+  // Still where the terminal's cursor stood when the program started, a
+  // place the program does not know (column and row are then meaningless).
+  bool start_position = false;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+// One unit of input: a whole key (plain or extended), a mouse click, or the
+// Ctrl-Break of a PC keyboard (Ctrl-C on a terminal).
+struct Input {
+  enum class Kind : uint8_t { kKey, kLeftClick, kRightClick, kBreak };
+  Kind kind = Kind::kKey;
+  uint8_t code = 0;       // the character, or the scan code of an extended key
+  bool extended = false;  // read as 0 followed by `code`
+  friend bool operator==(const Input&, const Input&) = default;
+
+  static Input Key(uint8_t c) { return {Kind::kKey, c, false}; }
+  static Input Extended(uint8_t c) { return {Kind::kKey, c, true}; }
+  static Input LeftClick() { return {Kind::kLeftClick, 0, false}; }
+  static Input RightClick() { return {Kind::kRightClick, 0, false}; }
+  static Input Break() { return {Kind::kBreak, 0, false}; }
+};
+
+struct Date {
+  int year = 1990;  // in full, e.g. 1991
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+};
+
+// Thrown to end the run at once (exit 1, the I/O failure stop, Ctrl-Break,
+// a terminating signal); caught at the top of the run.
+struct RunEnded {
+  int exit_code;
+};
+
+// The console: screen memory and cursor held here, the platform services
+// supplied by an implementation (the terminal, or the in-memory one of the
+// tests).
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  Cell GetCell(int column, int row) const;
+  // Cells outside the screen are ignored.
+  void SetCell(int column, int row, Cell cell);
+  const Screen& cells() const { return cells_; }
+
+  const Cursor& cursor() const { return cursor_; }
+  void SetCursor(const Cursor& cursor) { cursor_ = cursor; }
+
+  // Every cell becomes a blank in the normal colours; the cursor goes to
+  // column 1, row 1.
+  void ClearScreen();
+
+  // Reads one key code as the PC's keyboard service gives it: an extended
+  // key comes as 0 and then its scan code on the next call. Mouse clicks are
+  // skipped. Ctrl-Break ends the run (see Break).
+  uint8_t ReadKey();
+  // Reads a whole key or a mouse click; Ctrl-Break ends the run.
+  Input ReadInput();
+  // True when a key is waiting (a pending second code included).
+  bool KeyPressed();
+
+  // Writes a line at the console cursor, as standard output does on the PC:
+  // into the cells from the cursor on, then the cursor to the next line.
+  void WriteLine(const std::string& text);
+
+  // Output is presented before every wait for input or time, and before
+  // every file operation; the terminal writes its changed cells here.
+  virtual void Flush() {}
+
+  virtual void Wait(int milliseconds) = 0;
+  virtual void Tone(int hertz, int milliseconds) = 0;
+  virtual void Bell() = 0;
+  virtual Date Today() = 0;
+  // Mouse clicks are reported only while enabled (the yes/no field).
+  virtual void EnableMouse(bool on) = 0;
+
+ protected:
+  // Blocks until input arrives.
+  virtual Input NextInput() = 0;
+  virtual bool InputWaiting() = 0;
+  virtual void DiscardInput() = 0;
+  // Called after the cells of a WriteLine are in place, with the text.
+  virtual void EmitLine(const std::string& text) { (void)text; }
+  // Called by ClearScreen after the cells are cleared.
+  virtual void OnClear() {}
+
+  // Ctrl-Break: keys waiting are discarded, "^C" and a line end are written
+  // at the cursor, and the run ends with exit code 255.
+  [[noreturn]] void Break();
+
+  Screen cells_{};
+  Cursor cursor_{};
+
+ private:
+  int pending_code_ = -1;  // second code of an extended key not yet read
+};
+
+}  // namespace console
+
+#endif  // BUSYPLOT_CONSOLE_CONSOLE_H_
