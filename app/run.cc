@@ -1,0 +1,75 @@
+// Start-up, the main key loop and the exit sequence.
+#include "app/run.h"
+
+#include "display/graph.h"
+#include "display/help.h"
+#include "screen/window.h"
+#include "usagelog/calendar.h"
+#include "usagelog/log_file.h"
+#include "usagelog/scale.h"
+
+namespace app {
+
+using usagelog::ProgramState;
+
+uint8_t ReadCommandKey(console::Console& con) {
+  uint8_t key = con.ReadKey();
+  if (key == 0) key = con.ReadKey();
+  return key;
+}
+
+void StartUp(ProgramState& state) {
+  screen::HideCursor(state.console);
+  state.graph_changed = false;
+  state.values_capped = false;
+  usagelog::OpenUsageLog(state);
+  usagelog::BuildToday(state);
+  usagelog::ReadUsageLog(state);
+  usagelog::StepBackLogStart(state);
+  state.day_count = usagelog::CountDays(state.today, usagelog::LogStartText(state.log));
+  usagelog::SetUpScale(state);
+  usagelog::CapHourValues(state);
+  display::DrawGraphFrame(state);
+  display::DrawStatusLine(state);
+  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(state, h, display::kBarColour);
+}
+
+void RunMainLoop(ProgramState& state) {
+  uint8_t key = 3;
+  while (key != kKeyF10) {
+    key = ReadCommandKey(state.console);
+    if (key == kKeyF1) display::ShowHelpWindow(state);
+    if (key == kKeyF2) usagelog::SaveUsageLog(state);
+    if (key == kKeyF3) RunEditMode(state);
+  }
+}
+
+void RunExitSequence(ProgramState& state) {
+  console::Console& con = state.console;
+  if (state.graph_changed) {
+    screen::OpenFramedWindow(con, state.windows, 22, 4, 50, 6, 14, 4, screen::kFrameStyleSingle);
+    screen::PutText(con, 24, 5, 14, 4, "Graph is changed, SAVE ?");
+    screen::AskYesNo(con, 49, 5, "", 0, state.graph_changed);
+    if (state.graph_changed) usagelog::SaveUsageLog(state);
+    screen::CloseWindow(con, state.windows);
+  }
+  con.ClearScreen();
+  screen::ShowCursor(con);
+}
+
+int RunProgram(console::Console& con, usagelog::FileOps& files) {
+  ProgramState state(con, files);
+  try {
+    StartUp(state);
+    RunMainLoop(state);
+    RunExitSequence(state);
+    con.Flush();
+    return 0;
+  } catch (const console::RunEnded& end) {
+    if (state.log_fd >= 0) files.Close(state.log_fd);
+    con.Flush();
+    return end.exit_code;
+  }
+}
+
+}  // namespace app

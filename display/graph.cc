@@ -1,0 +1,83 @@
+// Drawing of the graph screen and its bars.
+#include "display/graph.h"
+
+#include "screen/window.h"
+#include "usagelog/scale.h"
+#include "usagelog/text.h"
+#include "usagelog/usage_log.h"
+
+namespace display {
+
+using screen::PutText;
+using usagelog::FirstChars;
+using usagelog::LastChars;
+
+namespace {
+
+constexpr char kHourLabels[] =
+    "    12 01 02 03 04 05 06 07 08 09 10 11 12 01 02 03 04 05 06 07 08 09 10 11";
+
+int BarColumn(int index) { return 5 + 3 * index; }
+
+}  // namespace
+
+std::string DisplayDate(const std::string& date_text) {
+  return FirstChars(LastChars(date_text, 5), 2) + "-" + FirstChars(date_text, 2) + "-" +
+         LastChars(date_text, 2);
+}
+
+std::string HourLabel(int hour) {
+  int clock = hour % 12 == 0 ? 12 : hour % 12;
+  return (clock < 10 ? "0" : "") + usagelog::DecimalText(clock);
+}
+
+void DrawGraphFrame(usagelog::ProgramState& state) {
+  console::Console& con = state.console;
+  con.ClearScreen();
+  PutText(con, 4, 1, 14, 1,
+          "   Percentage of hourly system usage for" + std::string(36, ' '));
+  PutText(con, 45, 1, 14, 1, DisplayDate(usagelog::LogStartText(state.log)));
+  PutText(con, 54, 1, 14, 1, "to");
+  PutText(con, 57, 1, 14, 1, DisplayDate(state.today));
+  PutText(con, 66, 1, 14, 1, "(" + usagelog::DecimalText(state.day_count) + " days)");
+  for (int r = 2; r <= 21; ++r) {
+    std::string label = usagelog::DecimalText(100 - 5 * (r - 2));
+    PutText(con, 1, r, 10, 0, std::string(3 - label.size(), ' ') + label);
+    PutText(con, 4, r, 2, 0, std::string(1, screen::kVertical));
+  }
+  PutText(con, 1, 22, 2, 0,
+          std::string("   ") + screen::kBottomLeft + std::string(71, screen::kHorizontal));
+  PutText(con, 1, 23, 10, 0, kHourLabels);
+  PutText(con, 1, 24, 11, 0, "    Midnight                            Noon ");
+}
+
+void DrawStatusLine(usagelog::ProgramState& state) {
+  std::string line = " F1 Help   F2 Save   F3 Edit   F10 Quit";
+  line += std::string(60 - line.size(), ' ');
+  PutText(state.console, 1, 25, 0, 7, line + kMakersMark + " ");
+  if (state.values_capped) PutText(state.console, 55, 25, 0, 7, "*");
+}
+
+void DrawEditStatusLine(usagelog::ProgramState& state) {
+  std::string line = " ESC / F10 Quit";
+  line += std::string(60 - line.size(), ' ');
+  PutText(state.console, 1, 25, 0, 7, line + kMakersMark + " ");
+}
+
+void DrawBar(usagelog::ProgramState& state, int index, int colour) {
+  const int x = BarColumn(index);
+  const int level = usagelog::BarLevel(state, index);
+  const std::string filled(2, screen::kFullBlock);
+  for (int r = 2; r <= 21; ++r) {
+    bool fill = r == 2 ? level == 20 : level >= 22 - r;
+    PutText(state.console, x, r, colour, 0, fill ? filled : "  ");
+  }
+  if (level < 1) PutText(state.console, x, 21, colour, 0, "__");
+}
+
+void HighlightHourLabel(usagelog::ProgramState& state, int index) {
+  PutText(state.console, 1, 23, 10, 0, kHourLabels);
+  PutText(state.console, BarColumn(index), 23, 11, 0, HourLabel(index));
+}
+
+}  // namespace display

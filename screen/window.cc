@@ -1,0 +1,165 @@
+// Texts, framed windows with shadows, the yes/no field and the cursor.
+#include "screen/window.h"
+
+#include <algorithm>
+
+namespace screen {
+
+using console::Cell;
+using console::Console;
+using console::Input;
+
+namespace {
+
+constexpr int kShadowColour = 8;  // dark grey on black
+
+// The yes/no field's keys of the PC keyboard.
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kScanAltD = 32;
+constexpr uint8_t kScanHome = 71;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanIns = 82;
+constexpr uint8_t kScanDel = 83;
+
+void PutChar(Console& con, int column, int row, uint8_t attribute, char c) {
+  con.SetCell(column, row, Cell{static_cast<uint8_t>(c), attribute});
+}
+
+}  // namespace
+
+void PutText(Console& con, int column, int row, int foreground, int background,
+             const std::string& text) {
+  uint8_t attribute = console::Attribute(foreground, background);
+  // Cells run on across rows, as they do in the PC's screen memory.
+  int index = (row - 1) * console::kColumns + (column - 1);
+  size_t length = std::min<size_t>(text.size(), console::kColumns);
+  for (size_t i = 0; i < length; ++i, ++index) {
+    if (index < 0 || index >= console::kCells) continue;
+    con.SetCell(index % console::kColumns + 1, index / console::kColumns + 1,
+                Cell{static_cast<uint8_t>(text[i]), attribute});
+  }
+}
+
+void OpenFramedWindow(Console& con, Windows& windows, int x1, int y1, int x2, int y2,
+                      int foreground, int background, int style) {
+  if (static_cast<int>(windows.stack.size()) >= kMaxWindows) return;
+  SavedWindow saved{x1 - 1, y1, x2, y2 + 1, {}, con.cursor()};
+  for (int r = saved.y1; r <= saved.y2; ++r)
+    for (int c = saved.x1; c <= saved.x2; ++c) saved.cells.push_back(con.GetCell(c, r));
+  windows.stack.push_back(std::move(saved));
+
+  // Every style is drawn as the single-line frame, the only one in use.
+  (void)style;
+  uint8_t attribute = console::Attribute(foreground, background);
+  for (int r = y1; r <= y2; ++r) {
+    for (int c = x1; c <= x2; ++c) {
+      char ch = ' ';
+      bool top = r == y1, bottom = r == y2, left = c == x1, right = c == x2;
+      if (top && left) ch = kTopLeft;
+      else if (top && right) ch = kTopRight;
+      else if (bottom && left) ch = kBottomLeft;
+      else if (bottom && right) ch = kBottomRight;
+      else if (top || bottom) ch = kHorizontal;
+      else if (left || right) ch = kVertical;
+      PutChar(con, c, r, attribute, ch);
+    }
+  }
+  uint8_t shadow = console::Attribute(kShadowColour, 0);
+  for (int r = y1 + 1; r <= y2 + 1; ++r) PutChar(con, x1 - 1, r, shadow, kFullBlock);
+  for (int c = x1; c <= x2 - 2; ++c) PutChar(con, c, y2 + 1, shadow, kFullBlock);
+}
+
+void CloseWindow(Console& con, Windows& windows) {
+  if (windows.stack.empty()) return;
+  const SavedWindow& saved = windows.stack.back();
+  size_t i = 0;
+  for (int r = saved.y1; r <= saved.y2; ++r)
+    for (int c = saved.x1; c <= saved.x2; ++c) con.SetCell(c, r, saved.cells[i++]);
+  con.SetCursor(saved.cursor);
+  windows.stack.pop_back();
+}
+
+void AskYesNo(Console& con, int column, int row, const std::string& prompt, int frame_style,
+              bool& flag) {
+  // Only the bare field is in use: an empty prompt and no frame.
+  (void)prompt;
+  (void)frame_style;
+  const console::Cursor before = con.cursor();
+  const uint8_t attribute = console::Attribute(0, 7);
+  const char on_entry = flag ? 'Y' : 'N';
+  char shown = on_entry;
+
+  con.SetCursor({column, row, console::CursorShape::kUnderline, false});
+  con.EnableMouse(true);
+  for (bool done = false; !done;) {
+    PutChar(con, column, row, attribute, shown);
+    Input in = con.ReadInput();
+    if (in.kind == Input::Kind::kLeftClick) {
+      done = true;
+    } else if (in.kind == Input::Kind::kRightClick) {
+      shown = on_entry;
+      done = true;
+    } else if (in.extended) {
+      switch (in.code) {
+        case kScanDel:
+        case kScanAltD:
+          shown = kMiddleDot;
+          break;
+        case kScanIns:
+        case kScanHome:
+        case kScanEnd:
+        case kScanLeft:
+        case kScanRight:
+          break;
+        default:
+          con.Tone(500, 50);
+      }
+    } else {
+      switch (in.code) {
+        case 'Y':
+        case 'y':
+          shown = 'Y';
+          done = true;
+          break;
+        case 'N':
+        case 'n':
+          shown = 'N';
+          done = true;
+          break;
+        case kEnter:
+          done = true;
+          break;
+        case kEscape:
+          shown = on_entry;
+          done = true;
+          break;
+        case kBackspace:
+          break;
+        default:
+          con.Tone(500, 50);
+      }
+    }
+  }
+  con.EnableMouse(false);
+  PutChar(con, column, row, attribute, shown);
+  flag = shown == 'Y';
+  con.SetCursor(before);
+}
+
+void HideCursor(Console& con) {
+  console::Cursor c = con.cursor();
+  c.shape = console::CursorShape::kHidden;
+  con.SetCursor(c);
+}
+
+void ShowCursor(Console& con) {
+  console::Cursor c = con.cursor();
+  c.shape = console::CursorShape::kUnderline;
+  con.SetCursor(c);
+}
+
+}  // namespace screen

@@ -1,0 +1,155 @@
+#include "screen/window.h"
+
+#include <gtest/gtest.h>
+
+#include "console/memory_console.h"
+
+namespace screen {
+namespace {
+
+using console::Cell;
+using console::Input;
+using console::MemoryConsole;
+
+// A screen where every cell differs from its neighbours, so a cell put back
+// in the wrong place shows.
+void FillPattern(MemoryConsole& con) {
+  console::Screen s;
+  for (int i = 0; i < console::kCells; ++i)
+    s[i] = Cell{static_cast<uint8_t>('!' + i % 90), static_cast<uint8_t>(i % 251)};
+  con.SetScreen(s);
+}
+
+TEST(WindowTest, OpenAndCloseRestoreEveryCellAndTheCursor) {
+  MemoryConsole con;
+  FillPattern(con);
+  con.SetCursor({7, 3, console::CursorShape::kHidden, false});
+  const console::Screen before = con.cells();
+  const console::Cursor cursor_before = con.cursor();
+  Windows windows;
+
+  OpenFramedWindow(con, windows, 25, 5, 50, 11, 3, 1, kFrameStyleSingle);
+  const console::Screen one = con.cells();
+  con.SetCursor({1, 1, console::CursorShape::kUnderline, false});
+  OpenFramedWindow(con, windows, 22, 4, 50, 6, 14, 4, kFrameStyleSingle);
+  EXPECT_NE(con.cells(), one);
+
+  CloseWindow(con, windows);
+  EXPECT_EQ(con.cells(), one);
+  EXPECT_EQ(con.cursor(), (console::Cursor{1, 1, console::CursorShape::kUnderline, false}));
+  CloseWindow(con, windows);
+  EXPECT_EQ(con.cells(), before);
+  EXPECT_EQ(con.cursor(), cursor_before);
+  CloseWindow(con, windows);  // none open: nothing happens
+  EXPECT_EQ(con.cells(), before);
+}
+
+TEST(WindowTest, FrameAndShadowCoverExactlyTheirCells) {
+  MemoryConsole con;
+  FillPattern(con);
+  const console::Screen before = con.cells();
+  Windows windows;
+  OpenFramedWindow(con, windows, 25, 5, 50, 11, 3, 1, kFrameStyleSingle);
+
+  const uint8_t frame = console::Attribute(3, 1), shadow = console::Attribute(8, 0);
+  for (int r = 1; r <= console::kRows; ++r) {
+    for (int c = 1; c <= console::kColumns; ++c) {
+      Cell got = con.GetCell(c, r);
+      Cell want = before[(r - 1) * 80 + (c - 1)];
+      if (c >= 25 && c <= 50 && r >= 5 && r <= 11) {
+        char ch = ' ';
+        if (r == 5) ch = c == 25 ? kTopLeft : c == 50 ? kTopRight : kHorizontal;
+        else if (r == 11) ch = c == 25 ? kBottomLeft : c == 50 ? kBottomRight : kHorizontal;
+        else if (c == 25 || c == 50) ch = kVertical;
+        want = Cell{static_cast<uint8_t>(ch), frame};
+      } else if ((c == 24 && r >= 6 && r <= 12) || (r == 12 && c >= 25 && c <= 48)) {
+        want = Cell{static_cast<uint8_t>(kFullBlock), shadow};
+      }
+      ASSERT_EQ(got, want) << "column " << c << " row " << r;
+    }
+  }
+  // Column 49 and 50 of row 12 are not shadow.
+  EXPECT_EQ(con.GetCell(49, 12), before[11 * 80 + 48]);
+}
+
+TEST(WindowTest, PutTextRunsOnAndLeavesTheCursor) {
+  MemoryConsole con;
+  con.SetCursor({3, 4, console::CursorShape::kHidden, false});
+  PutText(con, 79, 1, 14, 1, "abc");
+  EXPECT_EQ(con.TextAt(79, 1, 2), "ab");
+  EXPECT_EQ(con.GetCell(1, 2), (Cell{'c', console::Attribute(14, 1)}));
+  PutText(con, 1, 3, 1, 2, std::string(100, 'x'));  // cut to 80 characters
+  EXPECT_EQ(con.GetCell(80, 3).character, 'x');
+  EXPECT_EQ(con.GetCell(1, 4).character, ' ');
+  EXPECT_EQ(con.cursor(), (console::Cursor{3, 4, console::CursorShape::kHidden, false}));
+}
+
+struct YesNoCase {
+  const char* name;
+  bool flag_before;
+  std::vector<Input> keys;
+  bool flag_after;
+  char field_after;
+  int beeps;
+};
+
+class AskYesNoTest : public testing::TestWithParam<YesNoCase> {};
+
+TEST_P(AskYesNoTest, KeysGiveTheirAnswers) {
+  const YesNoCase& c = GetParam();
+  MemoryConsole con;
+  const console::Cursor before{1, 1, console::CursorShape::kHidden, false};
+  con.SetCursor(before);
+  for (const Input& in : c.keys) con.Press(in);
+  bool flag = c.flag_before;
+  AskYesNo(con, 49, 5, "", 0, flag);
+  EXPECT_EQ(flag, c.flag_after);
+  EXPECT_EQ(con.GetCell(49, 5), (Cell{static_cast<uint8_t>(c.field_after), 0x70}));
+  EXPECT_EQ(con.keys_left(), 0u) << "the question ended too early";
+  auto tones = con.EventsOf(MemoryConsole::Event::Kind::kTone);
+  ASSERT_EQ(static_cast<int>(tones.size()), c.beeps);
+  for (const auto& t : tones) EXPECT_EQ(t.a * 1000 + t.b, 500 * 1000 + 50);
+  EXPECT_EQ(con.cursor(), before);
+  EXPECT_FALSE(con.mouse_enabled());
+}
+
+using K = Input;
+const YesNoCase kYesNoCases[] = {
+    {"Y", false, {K::Key('Y')}, true, 'Y', 0},
+    {"LowerY", false, {K::Key('y')}, true, 'Y', 0},
+    {"N", true, {K::Key('N')}, false, 'N', 0},
+    {"LowerN", true, {K::Key('n')}, false, 'N', 0},
+    {"EnterKeepsY", true, {K::Key(13)}, true, 'Y', 0},
+    {"EnterKeepsN", false, {K::Key(13)}, false, 'N', 0},
+    {"EscKeepsY", true, {K::Key(27)}, true, 'Y', 0},
+    {"DelThenEnter", true, {K::Extended(83), K::Key(13)}, false, '\xFA', 0},
+    {"AltDThenEnter", true, {K::Extended(32), K::Key(13)}, false, '\xFA', 0},
+    {"DelThenEscGivesEntryAnswer", true, {K::Extended(83), K::Key(27)}, true, 'Y', 0},
+    {"DelThenY", true, {K::Extended(83), K::Key('y')}, true, 'Y', 0},
+    {"QuietKeys", false,
+     {K::Key(8), K::Extended(82), K::Extended(71), K::Extended(79), K::Extended(75),
+      K::Extended(77), K::Key(13)},
+     false, 'N', 0},
+    {"OtherKeysBeep", true,
+     {K::Key('1'), K::Key('S'), K::Key(' '), K::Extended(59), K::Key(13)}, true, 'Y', 4},
+    {"LeftClickIsEnter", true, {K::Extended(83), K::LeftClick()}, false, '\xFA', 0},
+    {"RightClickIsEsc", true, {K::Key('x'), K::RightClick()}, true, 'Y', 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, AskYesNoTest, testing::ValuesIn(kYesNoCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AskYesNoTest, MouseReportsOnlyWhileAsking) {
+  MemoryConsole con;
+  con.SetCursor({1, 1, console::CursorShape::kHidden, false});
+  bool flag = true;
+  con.Press(Input::Key(13));
+  AskYesNo(con, 49, 5, "", 0, flag);
+  auto mouse = con.EventsOf(MemoryConsole::Event::Kind::kMouse);
+  ASSERT_EQ(mouse.size(), 2u);
+  EXPECT_EQ(mouse[0].a, 1);
+  EXPECT_EQ(mouse[1].a, 0);
+}
+
+}  // namespace
+}  // namespace screen

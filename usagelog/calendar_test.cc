@@ -1,0 +1,253 @@
+#include "usagelog/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "console/memory_console.h"
+#include "usagelog/file_ops.h"
+#include "usagelog/text.h"
+#include "usagelog/usage_log.h"
+
+namespace usagelog {
+namespace {
+
+constexpr int kMonthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+std::string DateText(int month, int day, int year) {
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year);
+}
+
+TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
+  struct Case {
+    console::Date date;
+    std::string today;
+  };
+  const Case cases[] = {
+      {{1991, 7, 5}, "07-05-91"},
+      {{2000, 1, 1}, "01-01-00"},
+      {{2007, 12, 31}, "12-31-07"},
+      {{1990, 10, 15}, "10-15-90"},
+  };
+  for (const Case& c : cases) {
+    console::MemoryConsole con;
+    PosixFileOps files;
+    ProgramState state(con, files);
+    con.SetToday(c.date);
+    BuildToday(state);
+    EXPECT_EQ(state.today, c.today) << c.date.year << "-" << c.date.month << "-" << c.date.day;
+  }
+}
+
+// LogStart and Today as the run has them after start-up: stepped back, then
+// counted.
+TEST(CalendarTest, StepBackLogStartThenCountDays) {
+  struct Case {
+    std::string log_start;
+    std::string today;
+    std::string stepped;  // LogStart afterwards
+    int day_count;
+  };
+  const Case cases[] = {
+      {"10-15-90", "10-15-90", "10-14-90", 1},
+      {"10-10-90", "10-10-90", "10-09-90", 1},
+      {"10-14-90", "10-15-90", "10-14-90", 1},   // not today: left alone
+      {"10/15/90", "10-15-90", "10/15/90", 0},   // other text, same numbers
+      {"03-01-90", "03-01-90", "02-28-90", 1},   // first of the month
+      {"08-01-91", "08-01-91", "07-31-91", 1},
+      {"05-01-91", "05-01-91", "04-30-91", 1},
+      {"01-01-90", "01-01-90", "12-31-89", 1},   // first of the year
+      {"01-01-00", "01-01-00", "12-31-99", 1},   // 00 steps back to 99
+      {"01-01-10", "01-01-10", "12-31-09", 1},
+      {"", "10-15-90", "", 32767},               // empty: all numbers 0
+  };
+  for (const Case& c : cases) {
+    console::MemoryConsole con;
+    PosixFileOps files;
+    ProgramState state(con, files);
+    SetLogStartText(state.log, c.log_start);
+    state.today = c.today;
+    StepBackLogStart(state);
+    EXPECT_EQ(LogStartText(state.log), c.stepped) << c.log_start << " on " << c.today;
+    EXPECT_EQ(CountDays(state.today, LogStartText(state.log)), c.day_count)
+        << c.log_start << " on " << c.today;
+  }
+}
+
+TEST(CalendarTest, StepBackKeepsTheBytesBehindTheText) {
+  console::MemoryConsole con;
+  PosixFileOps files;
+  ProgramState state(con, files);
+  SetLogStartText(state.log, "10-15-90");
+  state.today = "10-15-90";
+  const UsageLog before = state.log;
+  StepBackLogStart(state);
+  UsageLog expected = before;
+  expected.log_start_chars[4] = '4';
+  EXPECT_EQ(state.log, expected);
+}
+
+TEST(CalendarTest, CountDays) {
+  struct Case {
+    std::string end;
+    std::string start;
+    int days;
+  };
+  const Case cases[] = {
+      {"10-15-90", "10-01-90", 14},
+      {"03-01-88", "02-28-88", 1},    // no 29 February
+      {"01-01-90", "01-01-89", 365},
+      {"01-05-90", "12-20-89", 16},
+      {"01-01-90", "12-31-89", 1},
+      {"12-31-90", "01-01-90", 364},
+      {"10-15-92", "10-15-89", 1095},
+      {"10-15-90", "10-15-90", 0},
+      {"01-10-90", "AB-05-90", 10},   // month 0: one day before 1 January
+      {"10-15-90", "10-XX-90", 15},   // day 0
+      {"10-15-90", "1-15-90", 288},   // "1-" reads as month 0
+      {"11-05-90", "10-40-90", -4},   // day 40 is 39 days after the first
+      {"01-00-91", "12-31-90", 0},    // day 0 of January is 31 December
+      {"13-05-90", "12-31-90", 5},    // month 13 is reached from December
+      // A start year above the end year: the end lies in the next century.
+      {"01-01-00", "12-31-99", 1},
+      {"01-01-26", "01-01-95", 31 * 365},
+      {"03-10-00", "03-01-99", 374},
+      // A start later in the same year: minus the days forward to it.
+      {"10-10-90", "10-15-90", -5},
+      {"03-01-90", "04-01-90", -31},
+      {"01-01-90", "12-31-90", -364},
+      {"AB-05-90", "01-03-90", -3},   // end in month 0, the day before 1 January
+      // A start month outside 0 to 12 counts like month 0.
+      {"01-05-90", "13-01-90", 5},
+      {"01-05-90", "99-20-90", 5},
+      {"01-05-90", "-1-01-90", 5},
+      {"01-05-91", "13-01-90", 370},
+      // More than 32,767 days is held at 32,767.
+      {"10-15-90", "", 32767},
+      {"01-01-99", "00-00-00", 32767},
+      {"10-08-89", "00-00-00", 32766},
+      {"10-09-89", "00-00-00", 32767},
+      {"10-10-89", "00-00-00", 32767},
+      {"99-99-99", "-9-99--9", 32767},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountDays(c.end, c.start), c.days)
+        << "CountDays(\"" << c.end << "\", \"" << c.start << "\")";
+  }
+}
+
+// For real dates in order the count is the difference of plain day numbers.
+TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
+  int days_before[13] = {0};
+  for (int m = 2; m <= 12; ++m) days_before[m] = days_before[m - 1] + kMonthLength[m - 1];
+  std::mt19937 random(1990);
+  auto random_int = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    int month[2], day[2], year[2], number[2];
+    for (int k = 0; k < 2; ++k) {
+      year[k] = random_int(0, 99);
+      month[k] = random_int(1, 12);
+      day[k] = random_int(1, kMonthLength[month[k]]);
+      number[k] = year[k] * 365 + days_before[month[k]] + day[k];
+    }
+    if (i % 4 == 0) {  // many pairs in one year, and in one month
+      year[1] = year[0];
+      if (i % 8 == 0) month[1] = month[0];
+      day[1] = random_int(1, kMonthLength[month[1]]);
+      number[1] = year[1] * 365 + days_before[month[1]] + day[1];
+    }
+    const int start = number[0] <= number[1] ? 0 : 1;
+    const int end = 1 - start;
+    const std::string end_text = DateText(month[end], day[end], year[end]);
+    const std::string start_text = DateText(month[start], day[start], year[start]);
+    EXPECT_EQ(CountDays(end_text, start_text), number[end] - number[start])
+        << "CountDays(\"" << end_text << "\", \"" << start_text << "\")";
+  }
+}
+
+// The count step by step as the calendar describes it: whole years to
+// 1 January, then the months of the last year, then the days. Only for
+// pairs on which it ends: start month 0 to 12 and not after the end, end
+// month 1 to 12, and the day loop counting upwards.
+int StepByStepCount(int M, int D, int Y, int m, int d, int y) {
+  auto rest_of_month = [](int month, int day) {
+    return month == 0 ? 1 : kMonthLength[month] - day + 1;
+  };
+  int n = 0;
+  while (y != Y) {
+    n += rest_of_month(m, d);
+    d = 1;
+    if (++m == 13) m = 1, ++y;
+    while (m != 1) {
+      n += kMonthLength[m];
+      if (++m == 13) m = 1, ++y;
+    }
+  }
+  while (m != M) {
+    n += rest_of_month(m, d);
+    d = 1;
+    ++m;
+  }
+  while (d != D) ++d, ++n;
+  return n;
+}
+
+// Month 0 and day numbers beyond the month are counted as the step-by-step
+// count does.
+TEST(CalendarTest, CountDaysMatchesTheStepByStepCount) {
+  std::mt19937 random(1091);
+  auto random_int = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  int checked = 0;
+  while (checked < 5000) {
+    const int y = random_int(0, 99), m = random_int(0, 12), d = random_int(0, 45);
+    const int Y = random_int(y, std::min(99, y + 3)), M = random_int(1, 12), D = random_int(0, 45);
+    const bool in_order = y < Y || (y == Y && (m < M || (m == M && d <= D)));
+    const int day_loop_start = (y == Y && m == M) ? d : 1;
+    if (!in_order || D < day_loop_start) continue;
+    const std::string end_text = DateText(M, D, Y);
+    const std::string start_text = DateText(m, d, y);
+    ASSERT_EQ(CountDays(end_text, start_text), StepByStepCount(M, D, Y, m, d, y))
+        << "CountDays(\"" << end_text << "\", \"" << start_text << "\")";
+    ++checked;
+  }
+}
+
+// Any bytes, any lengths, and the extreme numbers a piece can give: the
+// count returns, and a date counted to itself is 0 days.
+TEST(CalendarTest, CountDaysEndsForAnyTexts) {
+  const std::string pieces[] = {"$8000", "$FFFF", "$7F", "-9", "99", "$F", "00",
+                                "-",     "$",     "  ",  "+1", "13", "-1", "\xff"};
+  std::mt19937 random(7);
+  auto random_text = [&random, &pieces]() {
+    std::string text;
+    if (random() % 2 == 0) {
+      const size_t length = random() % 12;
+      for (size_t i = 0; i < length; ++i) text += static_cast<char>(random() % 256);
+    } else {
+      const size_t count = random() % 5;
+      for (size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    }
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string end = random_text();
+    const std::string start = random_text();
+    (void)CountDays(end, start);
+    const int16_t month = TextToNumber(FirstChars(end, 2));
+    if (month >= 0 && month <= 12) {
+      EXPECT_EQ(CountDays(end, end), 0) << '"' << end << '"';
+    }
+  }
+}
+
+}  // namespace
+}  // namespace usagelog

@@ -18,11 +18,11 @@ int PosixFileOps::OpenReadWrite(const std::string& name) {
 
 int PosixFileOps::OpenForSave(const std::string& name) {
   int fd;
-  do fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  do fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == ENOENT) {
     // Gone since start-up: made anew, with ordinary permissions.
-    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    do fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
   }
   return fd;

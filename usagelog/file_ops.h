@@ -16,7 +16,7 @@ class FileOps {
   virtual ~FileOps() = default;
   // Opens an existing file for reading and writing; returns a descriptor.
   virtual int OpenReadWrite(const std::string& name) = 0;
-  // Opens the file for writing without cutting it; creates it only when it
+  // Opens the file for reading and writing without cutting it; creates it only when it
   // is missing. Returns a descriptor.
   virtual int OpenForSave(const std::string& name) = 0;
   virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;

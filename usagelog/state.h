@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "screen/window.h"
 #include "usagelog/file_ops.h"
 #include "usagelog/usage_log.h"
 
@@ -29,6 +30,9 @@ struct ProgramState {
   bool graph_changed = false;
   bool values_capped = false;
   int save_number = 0;  // saves begun in this run, for the error location
+
+  screen::Windows windows;  // the open windows, most recent last
+  int log_fd = -1;          // TIMELOG.BBS, open only while it is read at start
 };
 
 }  // namespace usagelog

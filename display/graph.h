@@ -1,0 +1,35 @@
+// The graph screen: frame, title, axes, labels, status lines, the 24 bars
+// and the highlighted hour label. Rows: 1 title, 2..21 bars, 22 axis,
+// 23 hour labels, 24 captions, 25 status line.
+#ifndef BUSYPLOT_DISPLAY_GRAPH_H_
+#define BUSYPLOT_DISPLAY_GRAPH_H_
+
+#include <string>
+
+#include "usagelog/state.h"
+
+namespace display {
+
+// 18 characters; a blank follows it in column 79.
+constexpr char kMakersMark[] = "busyplot team 2026";
+static_assert(sizeof kMakersMark - 1 == 18);
+constexpr int kBarColour = 4;          // red
+constexpr int kSelectedBarColour = 9;  // light blue
+
+// A MM-DD-YY date text shown day first, cut by position from its ends.
+std::string DisplayDate(const std::string& date_text);
+// The two-character label of an hour index on the 12-hour clock.
+std::string HourLabel(int hour);
+
+// Clears the screen and draws rows 1 to 24.
+void DrawGraphFrame(usagelog::ProgramState& state);
+void DrawStatusLine(usagelog::ProgramState& state);
+void DrawEditStatusLine(usagelog::ProgramState& state);
+// Draws every row of one hour's bar at its current level.
+void DrawBar(usagelog::ProgramState& state, int index, int colour);
+// Redraws the hour-label row with one hour's label in light cyan.
+void HighlightHourLabel(usagelog::ProgramState& state, int index);
+
+}  // namespace display
+
+#endif  // BUSYPLOT_DISPLAY_GRAPH_H_

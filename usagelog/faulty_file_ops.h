@@ -1,0 +1,137 @@
+// Test support: the real file operations, of which one chosen call fails,
+// with an error or a short count; and a temporary working directory.
+#ifndef BUSYPLOT_USAGELOG_FAULTY_FILE_OPS_H_
+#define BUSYPLOT_USAGELOG_FAULTY_FILE_OPS_H_
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "usagelog/file_ops.h"
+
+namespace usagelog {
+
+enum class FileCall { kOpenReadWrite, kOpenForSave, kRead, kWriteAt, kTruncate, kSync, kClose };
+
+inline const char* FileCallName(FileCall call) {
+  switch (call) {
+    case FileCall::kOpenReadWrite: return "OpenReadWrite";
+    case FileCall::kOpenForSave: return "OpenForSave";
+    case FileCall::kRead: return "Read";
+    case FileCall::kWriteAt: return "WriteAt";
+    case FileCall::kTruncate: return "Truncate";
+    case FileCall::kSync: return "Sync";
+    case FileCall::kClose: return "Close";
+  }
+  return "?";
+}
+
+class FaultyFileOps : public PosixFileOps {
+ public:
+  // The nth call (1-based) of that kind fails: with `error` in errno, or,
+  // when `short_count` is set, by moving only half of the bytes.
+  void FailCall(FileCall call, int nth, int error, bool short_count = false) {
+    fail_call_ = call;
+    fail_nth_ = nth;
+    error_ = error;
+    short_count_ = short_count;
+  }
+  int calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
+
+  int OpenReadWrite(const std::string& name) override {
+    if (Fails(FileCall::kOpenReadWrite)) return -1;
+    return PosixFileOps::OpenReadWrite(name);
+  }
+  int OpenForSave(const std::string& name) override {
+    if (Fails(FileCall::kOpenForSave)) return -1;
+    return PosixFileOps::OpenForSave(name);
+  }
+  ssize_t Read(int fd, void* buffer, size_t size) override {
+    if (Fails(FileCall::kRead)) {
+      if (short_count_) return PosixFileOps::Read(fd, buffer, size / 2);
+      return -1;
+    }
+    return PosixFileOps::Read(fd, buffer, size);
+  }
+  ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
+    if (Fails(FileCall::kWriteAt)) {
+      if (short_count_) return PosixFileOps::WriteAt(fd, buffer, size / 2, offset);
+      return -1;
+    }
+    return PosixFileOps::WriteAt(fd, buffer, size, offset);
+  }
+  int Truncate(int fd, off_t size) override {
+    if (Fails(FileCall::kTruncate)) return -1;
+    return PosixFileOps::Truncate(fd, size);
+  }
+  int Sync(int fd) override {
+    if (Fails(FileCall::kSync)) return -1;
+    return PosixFileOps::Sync(fd);
+  }
+  int Close(int fd) override {
+    if (Fails(FileCall::kClose)) {
+      PosixFileOps::Close(fd);  // a failed close still releases the descriptor
+      return -1;
+    }
+    return PosixFileOps::Close(fd);
+  }
+
+ private:
+  bool Fails(FileCall call) {
+    int n = ++counts_[static_cast<int>(call)];
+    if (call != fail_call_ || n != fail_nth_) return false;
+    // A short count is no error of the system's: errno stays clear.
+    errno = short_count_ ? 0 : error_;
+    return true;
+  }
+
+  int counts_[7] = {};
+  FileCall fail_call_ = FileCall::kOpenReadWrite;
+  int fail_nth_ = 0;
+  int error_ = EIO;
+  bool short_count_ = false;
+};
+
+// Runs the test in a new empty working directory, removed afterwards.
+class ScopedTempDir {
+ public:
+  ScopedTempDir() : old_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "busyplot-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~ScopedTempDir() {
+    std::filesystem::current_path(old_);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path path_;
+};
+
+inline void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace usagelog
+
+#endif  // BUSYPLOT_USAGELOG_FAULTY_FILE_OPS_H_
