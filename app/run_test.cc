@@ -1,0 +1,420 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_file.h"
+#include "usagelog/usage_log.h"
+
+namespace app {
+namespace {
+
+using console::Input;
+using console::MemoryConsole;
+using Event = MemoryConsole::Event;
+using usagelog::kLogFileName;
+
+const Input kF1 = Input::Extended(59), kF2 = Input::Extended(60), kF3 = Input::Extended(61),
+            kF10 = Input::Extended(68), kUp = Input::Extended(72), kDown = Input::Extended(80),
+            kLeft = Input::Extended(75), kRight = Input::Extended(77), kEsc = Input::Key(27),
+            kEnter = Input::Key(13), kDel = Input::Extended(83);
+
+// The log of the typical run: started 10-01-90, read on 10-15-90 (14 days,
+// LevelUnit 42): hour 0 at 420 minutes (level 10), hour 1 empty, hour 2 at
+// level 1, hour 3 at 19, hour 4 full.
+std::vector<uint8_t> TypicalLog() {
+  usagelog::UsageLog log;
+  usagelog::SetLogStartText(log, "10-01-90");
+  log.hour_minutes[0] = 420;
+  log.hour_minutes[2] = 42;
+  log.hour_minutes[3] = 798;
+  log.hour_minutes[4] = 840;
+  log.tail_words = {1, 2, 3, 4, 5, 6, 65535};
+  usagelog::RecordBytes b = usagelog::EncodeUsageLog(log);
+  return {b.begin(), b.end()};
+}
+
+const char* const kTypicalScreen[] = {
+    "      Percentage of hourly system usage for 01-10-90 to 15-10-90 (14 days)      ",
+    "100│            ██                                                              ",
+    " 95│         ██ ██                                                              ",
+    " 90│         ██ ██                                                              ",
+    " 85│         ██ ██                                                              ",
+    " 80│         ██ ██                                                              ",
+    " 75│         ██ ██                                                              ",
+    " 70│         ██ ██                                                              ",
+    " 65│         ██ ██                                                              ",
+    " 60│         ██ ██                                                              ",
+    " 55│         ██ ██                                                              ",
+    " 50│██       ██ ██                                                              ",
+    " 45│██       ██ ██                                                              ",
+    " 40│██       ██ ██                                                              ",
+    " 35│██       ██ ██                                                              ",
+    " 30│██       ██ ██                                                              ",
+    " 25│██       ██ ██                                                              ",
+    " 20│██       ██ ██                                                              ",
+    " 15│██       ██ ██                                                              ",
+    " 10│██       ██ ██                                                              ",
+    "  5│██ __ ██ ██ ██ __ __ __ __ __ __ __ __ __ __ __ __ __ __ __ __ __ __ __     ",
+    "   └───────────────────────────────────────────────────────────────────────     ",
+    "    12 01 02 03 04 05 06 07 08 09 10 11 12 01 02 03 04 05 06 07 08 09 10 11     ",
+    "    Midnight                            Noon                                    ",
+    " F1 Help   F2 Save   F3 Edit   F10 Quit                     busyplot team 2026  ",
+};
+const char kBarRow[] = "AAA24474474474474474474474474474474474474474474474474474474474474474474474477777";
+const char* const kTypicalForeground[] = {
+    "777EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE7",
+    kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow,
+    kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow, kBarRow,
+    "22222222222222222222222222222222222222222222222222222222222222222222222222277777",
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA77777",
+    "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB77777777777777777777777777777777777",
+    "00000000000000000000000000000000000000000000000000000000000000000000000000000007",
+};
+const char kBlackRow[] = "00000000000000000000000000000000000000000000000000000000000000000000000000000000";
+const char* const kTypicalBackground[] = {
+    "00011111111111111111111111111111111111111111111111111111111111111111111111111110",
+    kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow,
+    kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow,
+    kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow, kBlackRow,
+    "77777777777777777777777777777777777777777777777777777777777777777777777777777770",
+};
+
+std::string Join(const char* const* rows) {
+  std::string s;
+  for (int r = 0; r < console::kRows; ++r) s += std::string(rows[r]) + "\n";
+  return s;
+}
+
+class RunTest : public testing::Test {
+ protected:
+  RunTest() { con_.SetToday({1990, 10, 15}); }
+
+  void Keys(std::initializer_list<Input> keys) {
+    for (const Input& k : keys) con_.Press(k);
+  }
+  // The whole run; -2 when it read past the end of the keys.
+  int Run() {
+    try {
+      return RunProgram(con_, files_);
+    } catch (const console::ScriptExhausted&) {
+      return -2;
+    }
+  }
+  // Start-up, then a look at the state before the main loop.
+  void StartUpTypical() {
+    usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+    StartUp(state_);
+  }
+  int Tones(int hertz) const {
+    int n = 0;
+    for (const auto& e : con_.EventsOf(Event::Kind::kTone)) n += e.a == hertz;
+    return n;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    for (const auto& e : con_.EventsOf(Event::Kind::kLine)) out.push_back(e.text);
+    return out;
+  }
+  uint16_t SavedMinutes(int hour) const {
+    auto b = usagelog::ReadFileBytes(kLogFileName);
+    return static_cast<uint16_t>(b[9 + 2 * hour] | b[10 + 2 * hour] << 8);
+  }
+  bool Cleared() const {
+    for (const console::Cell& c : con_.cells())
+      if (!(c == console::Cell{})) return false;
+    return con_.cursor().column == 1 && con_.cursor().row == 1;
+  }
+
+  usagelog::ScopedTempDir dir_;
+  MemoryConsole con_;
+  usagelog::FaultyFileOps files_;
+  usagelog::ProgramState state_{con_, files_};
+};
+
+TEST_F(RunTest, TypicalGraphScreenCellForCell) {
+  StartUpTypical();
+  EXPECT_EQ(con_.Dump(), Join(kTypicalScreen));
+  EXPECT_EQ(con_.DumpForeground(), Join(kTypicalForeground));
+  EXPECT_EQ(con_.DumpBackground(), Join(kTypicalBackground));
+  EXPECT_EQ(state_.day_count, 14);
+  EXPECT_EQ(state_.hour_capacity, 840u);
+  EXPECT_EQ(state_.level_unit, 42u);
+  EXPECT_EQ(con_.cursor().shape, console::CursorShape::kHidden);
+}
+
+TEST_F(RunTest, TypicalRunToTheEndSavesTheRaisedBar) {
+  usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+  Keys({kF3, kRight, kUp, kEsc, kF10, Input::Key('Y'), Input::Key(' ')});
+  EXPECT_EQ(Run(), 0);
+  std::vector<uint8_t> want = TypicalLog();
+  want[9 + 2] = 42;  // hour 1 from level 0 to level 1
+  EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), want);
+  EXPECT_TRUE(Cleared());
+  EXPECT_EQ(con_.cursor().shape, console::CursorShape::kUnderline);
+  EXPECT_EQ(con_.keys_left(), 0u);
+}
+
+// Edit mode is looked at while it waits for its next key: the script runs
+// out there.
+TEST_F(RunTest, EditModeScreenOnEntryAndAfterMoves) {
+  const struct {
+    const char* name;
+    std::vector<Input> keys;
+    int selected;  // hour index shown in light blue
+  } cases[] = {
+      {"entry", {}, 0},
+      {"right", {kRight}, 1},
+      {"left wraps to 24", {kLeft}, 23},
+      {"right wraps to 1", {kLeft, kRight}, 0},
+      {"plain K and M", {Input::Key('K'), Input::Key('K'), Input::Key('M')}, 23},
+      {"ignored key redraws", {kRight, Input::Key('k'), kF1, kF2, kF3}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole con;
+    con.SetToday({1990, 10, 15});
+    usagelog::ProgramState state(con, files_);
+    usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+    StartUp(state);
+    for (const Input& k : c.keys) con.Press(k);
+    EXPECT_THROW(RunEditMode(state), console::ScriptExhausted);
+    EXPECT_EQ(con.TextAt(1, 25, 16), " ESC / F10 Quit ");
+    for (int h = 0; h < 24; ++h) {
+      int want = h == c.selected ? 9 : 4;
+      ASSERT_EQ(con.GetCell(5 + 3 * h, 21).attribute, console::Attribute(want, 0)) << "bar " << h;
+      ASSERT_EQ(con.GetCell(5 + 3 * h, 23).attribute, console::Attribute(h == c.selected ? 11 : 10, 0))
+          << "label " << h;
+    }
+    EXPECT_TRUE(con.EventsOf(Event::Kind::kTone).empty());
+    EXPECT_FALSE(state.graph_changed);
+    EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog()) << "F2 saved in edit mode";
+  }
+}
+
+TEST_F(RunTest, LeavingEditModeRestoresColoursButKeepsTheLabel) {
+  for (Input leave : {kEsc, kF10, Input::Key('D')}) {
+    MemoryConsole con;
+    con.SetToday({1990, 10, 15});
+    usagelog::ProgramState state(con, files_);
+    usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+    StartUp(state);
+    con.Press(kRight);
+    con.Press(kRight);
+    con.Press(leave);
+    RunEditMode(state);
+    EXPECT_EQ(con.TextAt(1, 25, 10), " F1 Help  ");
+    for (int h = 0; h < 24; ++h)
+      ASSERT_EQ(con.GetCell(5 + 3 * h, 21).attribute, console::Attribute(4, 0)) << "bar " << h;
+    EXPECT_EQ(con.GetCell(11, 23).attribute, console::Attribute(11, 0)) << "label of hour 2";
+  }
+}
+
+TEST_F(RunTest, StepsChangeOneLevelAndRefusalsChangeNothing) {
+  // Hour 3 at level 19, hour 4 at 20, hour 1 at 0 (LevelUnit 42).
+  StartUpTypical();
+  const auto before = state_.log;
+  Keys({kRight, kDown,                                   // hour 1 at 0: refused
+        kRight, kRight, kRight, kUp,                     // hour 4 at 20: refused
+        kEsc});
+  RunEditMode(state_);
+  EXPECT_EQ(Tones(100), 2);
+  EXPECT_EQ(state_.log, before);
+  EXPECT_FALSE(state_.graph_changed);
+
+  Keys({kRight, kRight, kRight, Input::Key('H'), Input::Key('P'), Input::Key('P'), kEsc});
+  RunEditMode(state_);  // a new entry starts again at bar 1
+  EXPECT_EQ(state_.log.hour_minutes[3], 18 * 42);  // 19 up to 20, down to 18
+  EXPECT_TRUE(state_.graph_changed);
+  EXPECT_EQ(Tones(100), 2);
+}
+
+TEST_F(RunTest, MainLoopKeys) {
+  // ESC and lower-case letters are ignored; "D" ends the loop like F10; F10
+  // in edit mode only leaves edit mode.
+  usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+  Keys({kEsc, Input::Key('d'), Input::Key('x'), kF3, kF10, Input::Key('=') , Input::Key('D'),
+        Input::Key('D')});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(con_.keys_left(), 0u);
+  EXPECT_TRUE(Cleared());
+  EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog());
+  EXPECT_TRUE(con_.EventsOf(Event::Kind::kTone).empty());
+}
+
+TEST_F(RunTest, PlainCharactersActLikeTheFunctionKeys) {
+  usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+  // "<" saves (a tone at the end), ";" opens help (closed by the next key).
+  Keys({Input::Key('<'), Input::Key(' '), Input::Key(';'), Input::Key(' '), Input::Key('D')});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Tones(500), 1);
+  EXPECT_EQ(con_.keys_left(), 0u);
+}
+
+TEST_F(RunTest, SaveThenQuitAsksNothing) {
+  usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+  Keys({kF3, kUp, kEsc, kF2, kF10 /* at Press ANY key */, kF10});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(SavedMinutes(0), 462);
+  EXPECT_EQ(con_.keys_left(), 0u);
+  EXPECT_TRUE(Cleared());
+  EXPECT_TRUE(con_.EventsOf(Event::Kind::kMouse).empty()) << "the question was asked";
+}
+
+TEST_F(RunTest, UnchangedSaveGivesTheFileBack) {
+  usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+  Keys({kF2, Input::Extended(72), kF10});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog());
+  EXPECT_EQ(con_.keys_left(), 0u);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<Input> answer;
+  bool saved;
+};
+
+class ExitQuestionTest : public RunTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ExitQuestionTest, AnswerDecidesTheSave) {
+  const AnswerCase& c = GetParam();
+  StartUpTypical();
+  state_.log.hour_minutes[5] = 84;
+  state_.graph_changed = true;
+  con_.Press(kF10);
+  for (const Input& k : c.answer) con_.Press(k);
+  if (c.saved) con_.Press(Input::Key(' '));
+  RunMainLoop(state_);
+  RunExitSequence(state_);
+  EXPECT_EQ(con_.keys_left(), 0u);
+  EXPECT_EQ(SavedMinutes(5), c.saved ? 84 : 0);
+  EXPECT_TRUE(Cleared());
+  EXPECT_EQ(con_.cursor().shape, console::CursorShape::kUnderline);
+}
+
+const AnswerCase kAnswers[] = {
+    {"Y", {Input::Key('Y')}, true},
+    {"LowerY", {Input::Key('y')}, true},
+    {"N", {Input::Key('N')}, false},
+    {"Enter", {kEnter}, true},
+    {"Esc", {kEsc}, true},
+    {"DelThenEnter", {kDel, kEnter}, false},
+    {"BeepThenN", {Input::Key('7'), Input::Key('n')}, false},
+    {"LeftClick", {Input::LeftClick()}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest, testing::ValuesIn(kAnswers),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(RunTest, ExitQuestionWindowAndTheSaveWindowOverIt) {
+  StartUpTypical();
+  state_.graph_changed = true;
+  // At the question: the script runs out at the field.
+  EXPECT_THROW(RunExitSequence(state_), console::ScriptExhausted);
+  EXPECT_EQ(con_.TextAt(22, 4, 29), "\xDA" + std::string(27, '\xC4') + "\xBF");
+  EXPECT_EQ(con_.TextAt(22, 5, 29), "\xB3 Graph is changed, SAVE ? Y\xB3");
+  EXPECT_EQ(con_.GetCell(24, 5).attribute, console::Attribute(14, 4));
+  EXPECT_EQ(con_.GetCell(49, 5).attribute, console::Attribute(0, 7));
+  EXPECT_EQ(con_.cursor(), (console::Cursor{49, 5, console::CursorShape::kUnderline, false}));
+  EXPECT_EQ(con_.GetCell(21, 7).character, 0xDB) << "shadow";
+  EXPECT_EQ(con_.GetCell(21, 7).attribute, console::Attribute(8, 0));
+  EXPECT_TRUE(con_.mouse_enabled());
+
+  // Answered Y: the save window over it, then both gone.
+  MemoryConsole con;
+  con.SetToday({1990, 10, 15});
+  usagelog::ProgramState state(con, files_);
+  StartUp(state);
+  state.graph_changed = true;
+  con.Press(Input::Key('Y'));
+  EXPECT_THROW(RunExitSequence(state), console::ScriptExhausted);  // at "Press ANY key"
+  EXPECT_EQ(state.windows.stack.size(), 2u);
+  EXPECT_EQ(con.TextAt(22, 5, 3), "\xB3 G") << "question still beside the save window";
+  EXPECT_EQ(con.TextAt(27, 7, 22), "Now saving TIMELOG.BBS");
+  EXPECT_FALSE(con.mouse_enabled());
+  EXPECT_EQ(con.cursor().shape, console::CursorShape::kHidden);
+}
+
+TEST_F(RunTest, CappedValuesAloneAskNothing) {
+  auto bytes = TypicalLog();
+  bytes[9 + 2 * 6] = 0xFF, bytes[10 + 2 * 6] = 0xFF;  // hour 6: 65535 minutes
+  usagelog::WriteFileBytes(kLogFileName, bytes);
+  Keys({kF10});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), bytes) << "capped values were saved";
+  EXPECT_TRUE(con_.EventsOf(Event::Kind::kMouse).empty());
+}
+
+TEST_F(RunTest, CappedMarkShowsAndTheCutValueIsSavedWithF2) {
+  auto bytes = TypicalLog();
+  bytes[9 + 2 * 6] = 0xFF, bytes[10 + 2 * 6] = 0xFF;
+  usagelog::WriteFileBytes(kLogFileName, bytes);
+  StartUp(state_);
+  EXPECT_EQ(con_.GetCell(55, 25).character, '*');
+  EXPECT_FALSE(state_.graph_changed);
+  Keys({kF2, kEnter});
+  usagelog::SaveUsageLog(state_);
+  EXPECT_EQ(SavedMinutes(6), 840);
+}
+
+TEST_F(RunTest, MissingLogDrawsTheWindowOverTheOldScreen) {
+  console::Screen old;
+  for (int i = 0; i < console::kCells; ++i) old[i] = console::Cell{'o', 0x1E};
+  con_.SetScreen(old);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(con_.EventsOf(Event::Kind::kBell).size(), 1u);
+  EXPECT_EQ(con_.TextAt(27, 7, 23), " TIMELOG.BBS not found!");
+  EXPECT_EQ(con_.GetCell(23, 8), (console::Cell{'o', 0x1E}));
+  EXPECT_EQ(con_.GetCell(53, 8), (console::Cell{'o', 0x1E}));
+  EXPECT_EQ(con_.GetCell(1, 1), (console::Cell{'o', 0x1E})) << "nothing is cleared";
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(RunTest, ShortLogStopsBeforeAnythingIsDrawn) {
+  console::Screen old;
+  for (int i = 0; i < console::kCells; ++i) old[i] = console::Cell{'o', 0x1E};
+  con_.SetScreen(old);
+  auto bytes = TypicalLog();
+  bytes.resize(70);
+  usagelog::WriteFileBytes(kLogFileName, bytes);
+  EXPECT_EQ(Run(), 100);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Runtime error 100 at 0001:0000."});
+  for (int r = 2; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(con_.GetCell(c, r), (console::Cell{'o', 0x1E}));
+  EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), bytes);
+}
+
+TEST_F(RunTest, CtrlBreakAtAKeyReadEndsWith255) {
+  const struct {
+    const char* name;
+    std::vector<Input> keys;
+    int column, row;  // the cursor at the read
+  } cases[] = {
+      {"main loop", {}, 1, 1},
+      {"edit mode", {kF3, kUp}, 1, 1},
+      {"help window", {kF1}, 1, 1},
+      {"save window", {kF2}, 1, 1},
+      {"exit question", {kF3, kUp, kEsc, kF10}, 49, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole con;
+    con.SetToday({1990, 10, 15});
+    usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+    for (const Input& k : c.keys) con.Press(k);
+    con.Press(Input::Break());
+    con.Press(kF10);  // waiting behind the break: discarded
+    EXPECT_EQ(RunProgram(con, files_), 255);
+    auto lines = con.EventsOf(Event::Kind::kLine);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "^C");
+    EXPECT_EQ(con.keys_left(), 0u);
+    EXPECT_EQ(con.TextAt(c.column, c.row, 2), "^C") << "written at the cursor";
+    EXPECT_EQ(con.TextAt(7, 1, 10), "Percentage") << "the screen is not cleared";
+    EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog());
+  }
+}
+
+}  // namespace
+}  // namespace app

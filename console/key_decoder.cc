@@ -1,0 +1,240 @@
+// Terminal input to PC keys. Escape sequences are cut out whole by their
+// ECMA-48 shape (CSI: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final
+// 0x40-0x7E) and only then looked up, so a sequence this table does not know
+// (a key with modifiers, F11, a paste marker) is dropped without a byte of it
+// reaching the program as a letter.
+#include "console/key_decoder.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+constexpr Input Plain(uint8_t code) { return Input{Input::Kind::kKey, code, false}; }
+constexpr Input Extended(uint8_t scan) { return Input{Input::Kind::kKey, scan, true}; }
+
+// PC scan codes.
+constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63;
+constexpr uint8_t kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
+constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
+constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr uint8_t kAltD = 32;
+// Ctrl-2 (NUL on a terminal) reads as 0 and then 3 on the PC.
+constexpr uint8_t kCtrl2 = 3;
+
+struct Sequence {
+  std::string_view bytes;  // what follows the ESC
+  Input input;
+};
+
+constexpr Sequence kSequences[] = {
+    // Cursor keys, in both of xterm's cursor-key modes.
+    {"[A", Extended(kUp)}, {"[B", Extended(kDown)},
+    {"[C", Extended(kRight)}, {"[D", Extended(kLeft)},
+    {"OA", Extended(kUp)}, {"OB", Extended(kDown)},
+    {"OC", Extended(kRight)}, {"OD", Extended(kLeft)},
+    // Home and End: xterm (H F), VT220, tmux and the Linux console (1 4),
+    // rxvt (7 8).
+    {"[H", Extended(kHome)}, {"OH", Extended(kHome)},
+    {"[1~", Extended(kHome)}, {"[7~", Extended(kHome)},
+    {"[F", Extended(kEnd)}, {"OF", Extended(kEnd)},
+    {"[4~", Extended(kEnd)}, {"[8~", Extended(kEnd)},
+    {"[2~", Extended(kIns)}, {"[3~", Extended(kDel)},
+    {"[5~", Extended(kPgUp)}, {"[6~", Extended(kPgDn)},
+    // Function keys: SS3 (xterm), CSI n ~ (VT220, rxvt, tmux), and the Linux
+    // console's own F1..F5.
+    {"OP", Extended(kF1)}, {"OQ", Extended(kF2)},
+    {"OR", Extended(kF3)}, {"OS", Extended(kF4)},
+    {"[11~", Extended(kF1)}, {"[12~", Extended(kF2)}, {"[13~", Extended(kF3)},
+    {"[14~", Extended(kF4)}, {"[15~", Extended(kF5)},
+    {"[17~", Extended(kF6)}, {"[18~", Extended(kF7)}, {"[19~", Extended(kF8)},
+    {"[20~", Extended(kF9)}, {"[21~", Extended(kF10)},
+    {"[[A", Extended(kF1)}, {"[[B", Extended(kF2)}, {"[[C", Extended(kF3)},
+    {"[[D", Extended(kF4)}, {"[[E", Extended(kF5)},
+    // The keypad in application mode, which a program before us may have
+    // left on.
+    {"OM", Plain('\r')}, {"Oj", Plain('*')}, {"Ok", Plain('+')},
+    {"Om", Plain('-')}, {"On", Plain('.')}, {"Oo", Plain('/')},
+    {"Op", Plain('0')}, {"Oq", Plain('1')}, {"Or", Plain('2')},
+    {"Os", Plain('3')}, {"Ot", Plain('4')}, {"Ou", Plain('5')},
+    {"Ov", Plain('6')}, {"Ow", Plain('7')}, {"Ox", Plain('8')},
+    {"Oy", Plain('9')},
+    // Alt-D; every other Alt-letter is dropped.
+    {"d", Extended(kAltD)},
+};
+
+std::optional<Input> Lookup(std::string_view after_esc) {
+  for (const Sequence& s : kSequences)
+    if (s.bytes == after_esc) return s.input;
+  return std::nullopt;
+}
+
+// One decoded unit: `length` bytes, giving `input` or nothing (dropped).
+// A length of 0 means the bytes end before the unit does.
+struct Unit {
+  size_t length = 0;
+  std::optional<Input> input;
+};
+
+uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+// The code point of the UTF-8 character at the front of `s`, if valid.
+struct Utf8 {
+  size_t length = 0;  // 0: cut short
+  std::optional<uint32_t> code_point;
+};
+
+Utf8 DecodeUtf8(std::string_view s) {
+  const uint8_t lead = At(s, 0);
+  size_t more;
+  uint32_t cp, min;
+  if (InRange(lead, 0xC2, 0xDF)) {
+    more = 1, cp = lead & 0x1Fu, min = 0x80;
+  } else if (InRange(lead, 0xE0, 0xEF)) {
+    more = 2, cp = lead & 0x0Fu, min = 0x800;
+  } else if (InRange(lead, 0xF0, 0xF4)) {
+    more = 3, cp = lead & 0x07u, min = 0x10000;
+  } else {
+    return {1, std::nullopt};
+  }
+  for (size_t i = 1; i <= more; ++i) {
+    if (i >= s.size()) return {0, std::nullopt};
+    // A broken character ends before the byte that broke it.
+    if ((At(s, i) & 0xC0) != 0x80) return {i, std::nullopt};
+    cp = (cp << 6) | (At(s, i) & 0x3Fu);
+  }
+  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+  if (cp < min || cp > 0x10FFFF || surrogate) return {more + 1, std::nullopt};
+  return {more + 1, cp};
+}
+
+// Reads the numbers of "b;x;y" from a mouse report's parameters.
+int ParameterAt(std::string_view params, int index) {
+  int value = 0;
+  for (char c : params) {
+    if (c == ';') {
+      if (index-- == 0) return value;
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+    }
+  }
+  return index == 0 ? value : 0;
+}
+
+// A mouse button code (xterm's: low two bits the button, 32 motion, 64 wheel,
+// 128 the extra buttons; 4, 8 and 16 are modifiers and do not matter).
+std::optional<Input> MouseInput(int button, bool press) {
+  if (!press || (button & (32 | 64 | 128)) != 0) return std::nullopt;
+  if ((button & 3) == 0) return Input::LeftClick();
+  if ((button & 3) == 2) return Input::RightClick();
+  return std::nullopt;
+}
+
+// `s` starts with ESC [.
+Unit DecodeCsi(std::string_view s) {
+  const size_t n = s.size();
+  if (n < 3) return {};
+  if (At(s, 2) == '[') {  // the Linux console's ESC [ [ A..E
+    if (n < 4) return {};
+    if (!InRange(At(s, 3), 0x40, 0x7E)) return {3, std::nullopt};
+    return {4, Lookup(s.substr(1, 3))};
+  }
+  if (At(s, 2) == 'M') {  // X10 mouse report: three raw bytes of 32 + value
+    if (n < 6) return {};
+    const int button = At(s, 3) - 32;
+    return {6, MouseInput(button, (button & 3) != 3)};
+  }
+  size_t i = 2;
+  while (i < n && InRange(At(s, i), 0x30, 0x3F)) ++i;
+  const size_t params_end = i;
+  while (i < n && InRange(At(s, i), 0x20, 0x2F)) ++i;
+  if (i == n) return {};
+  const uint8_t final = At(s, i);
+  // Not a sequence after all: drop what came and start again at this byte.
+  if (!InRange(final, 0x40, 0x7E)) return {i, std::nullopt};
+  if (At(s, 2) == '<' && (final == 'M' || final == 'm')) {  // SGR mouse report
+    std::string_view params = s.substr(3, params_end - 3);
+    return {i + 1, MouseInput(ParameterAt(params, 0), final == 'M')};
+  }
+  return {i + 1, Lookup(s.substr(1, i))};
+}
+
+// `s` starts with ESC O.
+Unit DecodeSs3(std::string_view s) {
+  size_t i = 2;
+  while (i < s.size() && InRange(At(s, i), 0x30, 0x3F)) ++i;  // old modifier forms
+  if (i == s.size()) return {};
+  if (!InRange(At(s, i), 0x40, 0x7E)) return {i, std::nullopt};
+  return {i + 1, Lookup(s.substr(1, i))};
+}
+
+Unit DecodeEscape(std::string_view s) {
+  if (s.size() < 2) return {};
+  const uint8_t next = At(s, 1);
+  if (next == '[') return DecodeCsi(s);
+  if (next == 'O') return DecodeSs3(s);
+  if (next == kEsc) {
+    // ESC before a whole sequence is Alt with that key (rxvt): drop both.
+    if (s.size() < 3) return {};
+    if (At(s, 2) != '[' && At(s, 2) != 'O') return {1, Plain(kEsc)};
+    Unit inner = DecodeEscape(s.substr(1));
+    if (inner.length == 0) return {};
+    return {inner.length + 1, std::nullopt};
+  }
+  if (next < 0x20) return {1, Plain(kEsc)};  // ESC, then a control key
+  if (next < 0x80) return {2, Lookup(s.substr(1, 1))};  // Alt-letter
+  Utf8 alt = DecodeUtf8(s.substr(1));  // Alt with a non-ASCII letter
+  if (alt.length == 0) return {};
+  return {alt.length + 1, std::nullopt};
+}
+
+Unit DecodeOne(std::string_view s) {
+  const uint8_t b = At(s, 0);
+  switch (b) {
+    case kEsc: return DecodeEscape(s);
+    case 0x03: return {1, Input::Break()};
+    case '\r':
+    case '\n': return {1, Plain('\r')};
+    case 0x7F:
+    case 0x08: return {1, Plain(8)};
+    case 0x00: return {1, Extended(kCtrl2)};
+    default: break;
+  }
+  if (b < 0x80) return {1, Plain(b)};
+  Utf8 c = DecodeUtf8(s);
+  if (c.length == 0 || !c.code_point) return {c.length, std::nullopt};
+  const int code = Utf8ToCp437(*c.code_point);
+  if (code < 0) return {c.length, std::nullopt};
+  return {c.length, Plain(static_cast<uint8_t>(code))};
+}
+
+}  // namespace
+
+size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::string_view rest = bytes.substr(pos);
+    Unit unit = DecodeOne(rest);
+    if (unit.length == 0) {
+      if (!idle) break;
+      // Nothing more is coming: a lone ESC (or the first of two) is the key,
+      // anything else cut short is dropped.
+      if (At(rest, 0) == kEsc && (rest.size() == 1 || At(rest, 1) == kEsc))
+        unit = {1, Plain(kEsc)};
+      else
+        unit = {rest.size(), std::nullopt};
+    }
+    if (unit.input) out.push_back(*unit.input);
+    pos += unit.length;
+  }
+  return pos;
+}
+
+}  // namespace console

@@ -141,7 +141,8 @@ TEST(CalendarTest, CountDays) {
   }
 }
 
-// For real dates in order the count is the difference of plain day numbers.
+// For real dates in order the count is the difference of plain day numbers,
+// held at 32,767.
 TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
   int days_before[13] = {0};
   for (int m = 2; m <= 12; ++m) days_before[m] = days_before[m - 1] + kMonthLength[m - 1];
@@ -167,7 +168,7 @@ TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
     const int end = 1 - start;
     const std::string end_text = DateText(month[end], day[end], year[end]);
     const std::string start_text = DateText(month[start], day[start], year[start]);
-    EXPECT_EQ(CountDays(end_text, start_text), number[end] - number[start])
+    EXPECT_EQ(CountDays(end_text, start_text), std::min(number[end] - number[start], 32767))
         << "CountDays(\"" << end_text << "\", \"" << start_text << "\")";
   }
 }

@@ -1,0 +1,96 @@
+// Screen memory to terminal bytes. The writer keeps the frame the terminal
+// last showed and writes only the cells that look different, with the
+// cheapest cursor moves and colour changes it can find, since the program is
+// often run over slow links. Pure: it returns bytes and never writes them.
+// Coordinates are 1-based, as in console.h.
+#ifndef BUSYPLOT_CONSOLE_FRAME_WRITER_H_
+#define BUSYPLOT_CONSOLE_FRAME_WRITER_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+
+namespace console {
+
+class FrameWriter {
+ public:
+  // `shown` is what the terminal is taken to show at start: screen memory
+  // as the program starts, so that a cell the program never writes is never
+  // drawn and whatever the terminal showed there stays. `columns` x `rows`
+  // is the terminal's size; only the top-left 80 x 25 of it is used.
+  FrameWriter(const Screen& shown, int columns, int rows);
+
+  // The next Render first clears the whole terminal.
+  void Clear();
+  // The terminal changed size and may have moved or lost what it showed:
+  // the next Render draws every cell the program owns again (after clearing
+  // the terminal, once the program has cleared it).
+  void Resize(int columns, int rows);
+  // Bytes were written to the terminal past the writer (a line of text):
+  // the cursor position and the colours are no longer known.
+  void LoseTrack();
+
+  // The bytes that make the terminal show `screen`, then put the cursor
+  // where `cursor` says and show or hide it. A hidden cursor is left where
+  // the drawing ended unless `place_hidden_cursor`: nobody sees it, and the
+  // next drawing would only have to move it back.
+  std::string Render(const Screen& screen, const Cursor& cursor,
+                     bool place_hidden_cursor = false);
+
+ private:
+  // A colour as the terminal draws it: a PC colour number, or the
+  // terminal's default.
+  static constexpr uint8_t kDefaultColour = 16;
+  // Any foreground: a cell whose glyph is blank shows none.
+  static constexpr uint8_t kAnyColour = 17;
+  static constexpr int kMaxBridge = 8;
+
+  struct Look {
+    uint8_t glyph;
+    uint8_t foreground;
+    uint8_t background;
+  };
+  struct Pen {
+    bool known = false;
+    uint8_t foreground = kDefaultColour;
+    uint8_t background = kDefaultColour;
+  };
+  // Where the terminal's cursor stands; after writing the last column only
+  // the row is sure, since terminals differ in what the column is then.
+  struct Place {
+    std::optional<int> row;
+    std::optional<int> column;
+  };
+
+  static Look LookOf(Cell cell);
+  static bool SameLook(Cell a, Cell b);
+  static std::string PenChange(Pen& pen, const Look& look);
+  static void AppendCursorMove(std::string& out, const Place& from, int row, int column);
+
+  int VisibleColumns() const;
+  int VisibleRows() const;
+  // Moves to (row, column), rewriting the few cells between when that is
+  // shorter than a move.
+  void MoveOrBridge(std::string& out, const Screen& screen, int row, int column);
+  void DrawCell(std::string& out, const Screen& screen, int row, int column);
+
+  Screen shown_;
+  // Cells the program owns on the terminal: drawn at least once (or due to
+  // be, outside a small terminal), or all of them after a clear.
+  std::array<bool, kCells> known_{};
+  int columns_;
+  int rows_;
+  bool clear_pending_ = false;
+  bool repaint_pending_ = false;
+  bool cleared_once_ = false;
+  Pen pen_;
+  Place at_;
+  std::optional<bool> cursor_visible_;
+};
+
+}  // namespace console
+
+#endif  // BUSYPLOT_CONSOLE_FRAME_WRITER_H_
