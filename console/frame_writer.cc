@@ -1,0 +1,257 @@
+// The frame writer: cells to UTF-8 and escape sequences, changed cells only.
+// It uses nothing tmux, screen and the Linux console do not all honour: CUP,
+// the relative moves, CR, LF, BS, the 16-colour SGR forms and ED 2. It never
+// relies on an erase filling with the current colour, and never on where a
+// terminal leaves the cursor after its last column.
+#include "console/frame_writer.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// PC colour numbers 0..7 to ANSI colour numbers.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+
+bool IsBlank(uint8_t character) {
+  return character == 0x00 || character == 0x20 || character == 0xFF;
+}
+
+// A with a shorter B, the first when they are as long.
+const std::string& Shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+// CSI n and a final byte, with n left out when it is 1.
+std::string Csi(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final
+                : "\x1b[" + std::to_string(n) + final;
+}
+
+std::string CursorPosition(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(const Screen& shown, int columns, int rows) : shown_(shown) {
+  Resize(columns, rows);
+  repaint_pending_ = false;
+}
+
+void FrameWriter::Clear() { clear_pending_ = true; }
+
+void FrameWriter::Resize(int columns, int rows) {
+  columns_ = columns > 0 ? columns : kColumns;
+  rows_ = rows > 0 ? rows : kRows;
+  if (cleared_once_)
+    clear_pending_ = true;
+  else
+    repaint_pending_ = true;
+  at_ = {};
+}
+
+void FrameWriter::LoseTrack() {
+  at_ = {};
+  pen_.known = false;
+}
+
+int FrameWriter::VisibleColumns() const { return std::min(columns_, kColumns); }
+int FrameWriter::VisibleRows() const { return std::min(rows_, kRows); }
+
+FrameWriter::Look FrameWriter::LookOf(Cell cell) {
+  Look look;
+  if (cell.attribute == kNormalAttribute) {
+    look.foreground = look.background = kDefaultColour;
+  } else {
+    look.foreground = cell.attribute & 0x0F;
+    // The blink bit does not blink here: backgrounds 8..15 are drawn as 0..7.
+    look.background = (cell.attribute >> 4) & 0x07;
+  }
+  look.glyph = cell.character;
+  if (IsBlank(cell.character)) {
+    look.glyph = ' ';
+    look.foreground = kAnyColour;
+  }
+  return look;
+}
+
+bool FrameWriter::SameLook(Cell a, Cell b) {
+  const Look x = LookOf(a), y = LookOf(b);
+  return x.glyph == y.glyph && x.foreground == y.foreground && x.background == y.background;
+}
+
+std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
+  auto foreground = [](uint8_t c) -> std::string {
+    if (c == kDefaultColour) return "39";
+    return std::string(1, c < 8 ? '3' : '9') + kAnsiDigit[c & 7];
+  };
+  auto background = [](uint8_t c) -> std::string {
+    if (c == kDefaultColour) return "49";
+    return std::string("4") + kAnsiDigit[c & 7];
+  };
+  const bool any_foreground = look.foreground == kAnyColour;
+  const bool foreground_ok =
+      any_foreground || (pen.known && pen.foreground == look.foreground);
+  const bool background_ok = pen.known && pen.background == look.background;
+  if (foreground_ok && background_ok) return "";
+
+  // A reset also clears whatever else an unknown pen may hold (bold,
+  // reverse ...), so it is the only choice when the pen is not known.
+  std::string reset = "\x1b[0";
+  if (!any_foreground && look.foreground != kDefaultColour)
+    reset += ";" + foreground(look.foreground);
+  if (look.background != kDefaultColour) reset += ";" + background(look.background);
+  reset = reset == "\x1b[0" ? "\x1b[m" : reset + "m";
+  if (pen.known) {
+    std::string change;
+    if (!foreground_ok) change = foreground(look.foreground);
+    if (!background_ok) change += (change.empty() ? "" : ";") + background(look.background);
+    change = "\x1b[" + change + "m";
+    if (change.size() <= reset.size()) {
+      if (!foreground_ok) pen.foreground = look.foreground;
+      pen.background = look.background;
+      return change;
+    }
+  }
+  pen = {true, any_foreground ? kDefaultColour : look.foreground, look.background};
+  return reset;
+}
+
+void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row, int column) {
+  const std::string absolute = CursorPosition(row, column);
+  if (!from.row) {
+    out += absolute;
+    return;
+  }
+  std::string vertical;
+  const int down = row - *from.row;
+  // LF never scrolls here: the target row is on the terminal.
+  if (down > 0) vertical = Shorter(std::string(down, '\n'), Csi(down, 'B'));
+  if (down < 0) vertical = Csi(-down, 'A');
+  std::string horizontal = column > 1 ? "\r" + Csi(column - 1, 'C') : "\r";
+  if (from.column) {
+    const int right = column - *from.column;
+    std::string relative;
+    if (right > 0) relative = Csi(right, 'C');
+    if (right < 0) relative = Shorter(std::string(-right, '\b'), Csi(-right, 'D'));
+    horizontal = Shorter(relative, horizontal);
+  }
+  // Ties go to the absolute move, which is right whatever happened before.
+  out += Shorter(absolute, vertical + horizontal);
+}
+
+void FrameWriter::MoveOrBridge(std::string& out, const Screen& screen, int row, int column) {
+  std::string move;
+  AppendCursorMove(move, at_, row, column);
+  if (at_.row == row && at_.column && *at_.column < column &&
+      column - *at_.column <= kMaxBridge) {
+    // The cells between show what they should; writing them again moves
+    // the cursor too, and a blank or two is shorter than any move.
+    Pen pen = pen_;
+    std::string bridge;
+    bool owned = true;
+    for (int c = *at_.column; c < column && owned; ++c) {
+      const Cell cell = screen[Index(row, c)];
+      owned = known_[Index(row, c)];
+      bridge += PenChange(pen, LookOf(cell));
+      bridge += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
+    }
+    if (owned) {
+      const Look target = LookOf(screen[Index(row, column)]);
+      Pen after_bridge = pen, after_move = pen_;
+      const size_t bridge_cost = bridge.size() + PenChange(after_bridge, target).size();
+      const size_t move_cost = move.size() + PenChange(after_move, target).size();
+      if (bridge_cost < move_cost) {
+        out += bridge;
+        pen_ = pen;
+        for (int c = *at_.column; c < column; ++c) shown_[Index(row, c)] = screen[Index(row, c)];
+        at_.column = column;
+        return;
+      }
+    }
+  }
+  out += move;
+  at_ = {row, column};
+}
+
+void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
+  const int i = Index(row, column);
+  const Cell cell = screen[i];
+  out += PenChange(pen_, LookOf(cell));
+  out += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
+  shown_[i] = cell;
+  known_[i] = true;
+  if (column >= VisibleColumns())
+    at_.column.reset();
+  else
+    at_.column = column + 1;
+}
+
+std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
+                                bool place_hidden_cursor) {
+  std::string out;
+  const bool visible = cursor.shape == CursorShape::kUnderline;
+  // Hidden before the drawing, shown after it, so it is never seen moving.
+  if (!visible && cursor_visible_ != false) {
+    out += "\x1b[?25l";
+    cursor_visible_ = false;
+  }
+  if (clear_pending_) {
+    // Terminals fill an erase with the current background: default it.
+    Pen plain{true, kDefaultColour, kDefaultColour};
+    if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
+      out += "\x1b[m";
+      pen_ = plain;
+    }
+    out += "\x1b[H\x1b[2J";
+    shown_.fill(Cell{' ', kNormalAttribute});
+    known_.fill(true);
+    at_ = {1, 1};
+    clear_pending_ = repaint_pending_ = false;
+    cleared_once_ = true;
+  }
+  const bool repaint = repaint_pending_;
+  repaint_pending_ = false;
+
+  for (int i = 0; i < kCells; ++i) {
+    const int row = i / kColumns + 1, column = i % kColumns + 1;
+    const bool differs = !SameLook(shown_[i], screen[i]);
+    if (row > VisibleRows() || column > VisibleColumns()) {
+      // Off a small terminal: drawn once the terminal is large enough.
+      if (differs) known_[i] = true;
+      continue;
+    }
+    if (!differs && !(repaint && known_[i])) continue;
+    if (at_.row != row || at_.column != column) MoveOrBridge(out, screen, row, column);
+    DrawCell(out, screen, row, column);
+  }
+
+  if (visible || place_hidden_cursor) {
+    if (cursor.start_position) {
+      // Back to where the terminal's cursor stood at start (saved with
+      // ESC 7, which also saved the colours that ESC 8 brings back).
+      out += "\x1b" "8";
+      LoseTrack();
+    } else {
+      const int row = std::clamp(cursor.row, 1, VisibleRows());
+      const int column = std::clamp(cursor.column, 1, VisibleColumns());
+      if (at_.row != row || at_.column != column) {
+        AppendCursorMove(out, at_, row, column);
+        at_ = {row, column};
+      }
+    }
+  }
+  if (visible && cursor_visible_ != true) {
+    out += "\x1b[?25h";
+    cursor_visible_ = true;
+  }
+  return out;
+}
+
+}  // namespace console

@@ -1,0 +1,228 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+std::string Describe(const std::vector<Input>& inputs) {
+  std::string out;
+  for (const Input& in : inputs) {
+    switch (in.kind) {
+      case Input::Kind::kKey:
+        out += (in.extended ? "0," : "") + std::to_string(in.code) + " ";
+        break;
+      case Input::Kind::kLeftClick: out += "left "; break;
+      case Input::Kind::kRightClick: out += "right "; break;
+      case Input::Kind::kBreak: out += "break "; break;
+    }
+  }
+  return out;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) out += "ESC";
+    else if (c < 0x20 || c >= 0x7F) out += "\\x" + std::to_string(c);
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<Input> expected;
+};
+
+Input K(uint8_t c) { return Input::Key(c); }
+Input X(uint8_t c) { return Input::Extended(c); }
+
+// Whole input, nothing left over, idle or not.
+void ExpectDecodes(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::vector<Input> out;
+    EXPECT_EQ(DecodeKeys(c.bytes, false, out), c.bytes.size()) << Printable(c.bytes);
+    EXPECT_EQ(Describe(out), Describe(c.expected)) << Printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoderTest, PlainBytes) {
+  ExpectDecodes({
+      {"aZ9 ~", {K('a'), K('Z'), K('9'), K(' '), K('~')}},
+      {"\r", {K(13)}},
+      {"\n", {K(13)}},
+      {"\x7f", {K(8)}},
+      {"\b", {K(8)}},
+      {"\t", {K(9)}},
+      {"\x03", {Input::Break()}},
+      {"\x1a", {K(26)}},
+      {std::string(1, '\0'), {X(3)}},  // Ctrl-2, as on the PC
+  });
+}
+
+TEST(KeyDecoderTest, UnmodifiedKeysInEveryTerminalsForm) {
+  ExpectDecodes({
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
+      {"\x1bOA\x1bOB\x1bOC\x1bOD", {X(72), X(80), X(77), X(75)}},
+      {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {X(71), X(71), X(71), X(71)}},
+      {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {X(79), X(79), X(79), X(79)}},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
+      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {X(59), X(60), X(61), X(62), X(63)}},
+      {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {X(64), X(65), X(66), X(67), X(68)}},
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {X(59), X(60), X(61), X(62), X(63)}},
+      {"\x1b" "d", {X(32)}},
+      {"\x1bOM\x1bOq\x1bOk", {K(13), K('1'), K('+')}},
+  });
+}
+
+// None of these may leave anything behind: a stray letter is a key.
+TEST(KeyDecoderTest, ModifiedAndUnknownSequencesDropWhole) {
+  ExpectDecodes({
+      {"\x1b[1;5D", {}},                  // Ctrl-Left
+      {"\x1b[1;2A", {}},                  // Shift-Up
+      {"\x1b[3;5~", {}},                  // Ctrl-Del
+      {"\x1b[1;3P", {}},                  // Alt-F1
+      {"\x1bO5D", {}},                    // an old Ctrl-Left
+      {"\x1b\x1b[D", {}},                 // rxvt Alt-Left
+      {"\x1b[23~\x1b[24~", {}},           // F11, F12
+      {"\x1b[200~hi\x1b[201~", {K('h'), K('i')}},  // paste markers
+      {"\x1b[?1;2c", {}},                 // a device attributes answer
+      {"\x1b[12;40R", {}},                // a cursor position report
+      {"\x1b[Z\x1b[E\x1b[G", {}},          // Shift-Tab, keypad 5
+      {"\x1b[2$\x1b[11^", {}},            // rxvt Shift-Ins, Ctrl-F1
+      {"\x1b[[Z", {}},
+      {"\x1bx\x1b" "D\x1b\x7f", {}},        // Alt-x, Alt-D with Shift, Alt-Backspace
+      {"\x1b\xc3\xa9", {}},               // Alt-é
+  });
+}
+
+TEST(KeyDecoderTest, EscapeBeforeAControlKeyIsEscape) {
+  ExpectDecodes({
+      {"\x1b\r", {K(27), K(13)}},
+      {"\x1b\x03", {K(27), Input::Break()}},
+      {"\x1b\x1bx", {K(27)}},  // ESC, then Alt-x
+  });
+}
+
+TEST(KeyDecoderTest, BrokenSequenceEndsBeforeTheByteThatBrokeIt) {
+  ExpectDecodes({
+      {"\x1b[12\x03", {Input::Break()}},
+      {"\x1b[1;\r", {K(13)}},
+      {"\x1bO\x1b[A", {X(72)}},
+      {"\x1b[[\x03", {Input::Break()}},
+  });
+}
+
+TEST(KeyDecoderTest, Utf8ToCodePage437) {
+  ExpectDecodes({
+      {"\xc3\xa9", {K(0x82)}},           // é
+      {"\xe2\x96\x88", {K(0xDB)}},       // full block
+      {"\xe2\x8c\x82", {K(0x7F)}},       // house
+      {"\xe2\x82\xac", {}},              // € has no code
+      {"\xf0\x9f\x98\x80", {}},          // an emoji neither
+      {"\xc2\x9b", {}},                  // a C1 control is no character
+      {"\xff\xc0\xaf", {}},              // never UTF-8, and an overlong '/'
+      {"\xed\xa0\x80", {}},              // a surrogate
+      {"\xc3(", {K('(')}},               // a lead byte without its tail
+  });
+}
+
+TEST(KeyDecoderTest, MouseReports) {
+  ExpectDecodes({
+      {"\x1b[<0;10;5M", {Input::LeftClick()}},
+      {"\x1b[<2;80;25M", {Input::RightClick()}},
+      {"\x1b[<16;3;3M", {Input::LeftClick()}},  // with Ctrl held
+      {"\x1b[<0;10;5m\x1b[<2;1;1m", {}},          // releases
+      {"\x1b[<1;1;1M", {}},                       // middle button
+      {"\x1b[<32;4;4M\x1b[<35;4;4M", {}},         // motion
+      {"\x1b[<64;1;1M\x1b[<65;1;1M", {}},         // wheel
+      {"\x1b[M !!", {Input::LeftClick()}},        // X10 form
+      {"\x1b[M\"!!", {Input::RightClick()}},
+      {"\x1b[M#!!\x1b[M@!!\x1b[M`!!", {}},        // release, motion, wheel
+  });
+}
+
+// An incomplete tail waits for more bytes; once idle it is settled.
+TEST(KeyDecoderTest, IncompleteTail) {
+  struct Tail {
+    std::string bytes;
+    size_t used_busy;
+    std::vector<Input> busy;
+    std::vector<Input> idle;
+  };
+  const std::vector<Tail> tails = {
+      {"\x1b", 0, {}, {K(27)}},
+      {"a\x1b", 1, {K('a')}, {K('a'), K(27)}},
+      {"\x1b\x1b", 0, {}, {K(27), K(27)}},
+      {"\x1b[", 0, {}, {}},
+      {"x\x1b[1;5", 1, {K('x')}, {K('x')}},
+      {"\x1b[<0;10", 0, {}, {}},
+      {"\x1b[M !", 0, {}, {}},
+      {"\x1bO", 0, {}, {}},
+      {"\x1b[[", 0, {}, {}},
+      {"\x1b\x1b[", 0, {}, {K(27)}},
+      {"\xe2\x96", 0, {}, {}},
+      {"\x1b\xc3", 0, {}, {}},
+  };
+  for (const Tail& t : tails) {
+    std::vector<Input> busy, idle;
+    EXPECT_EQ(DecodeKeys(t.bytes, false, busy), t.used_busy) << Printable(t.bytes);
+    EXPECT_EQ(Describe(busy), Describe(t.busy)) << Printable(t.bytes);
+    EXPECT_EQ(DecodeKeys(t.bytes, true, idle), t.bytes.size()) << Printable(t.bytes);
+    EXPECT_EQ(Describe(idle), Describe(t.idle)) << Printable(t.bytes);
+  }
+}
+
+// The terminal console feeds bytes as reads return them; however a stream
+// is cut, it must decode as it does in one piece.
+TEST(KeyDecoderTest, SplitReadsDecodeAsOnePiece) {
+  const std::vector<std::string> pieces = {
+      "a", "\r", "\x1b[A", "\x1bOP", "\x1b[21~", "\x1b[[E", "\x1b[1;5D", "\x1b[200~",
+      "\xc3\xa9", "\xe2\x96\x88", "\x1b[<0;10;5M", "\x1b[<0;10;5m", "\x1b[M !!",
+      "\x1b" "d", "\x1bx", "\x1b\x1b[D", "\x03", "\x7f", "\x1b[?1;2c",
+  };
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string stream;
+    for (int i = 0; i < 12; ++i) stream += pieces[random() % pieces.size()];
+    std::vector<Input> whole;
+    ASSERT_EQ(DecodeKeys(stream, false, whole), stream.size()) << Printable(stream);
+
+    std::vector<Input> split;
+    std::string buffer;
+    for (size_t pos = 0; pos < stream.size();) {
+      const size_t n = std::min<size_t>(1 + random() % 4, stream.size() - pos);
+      buffer += stream.substr(pos, n);
+      pos += n;
+      buffer.erase(0, DecodeKeys(buffer, false, split));
+    }
+    EXPECT_TRUE(buffer.empty()) << Printable(stream);
+    EXPECT_EQ(Describe(split), Describe(whole)) << Printable(stream);
+  }
+}
+
+// Once idle, whatever the bytes, all of them are used up: the terminal
+// console can never stall on a tail the decoder does not settle.
+TEST(KeyDecoderTest, RandomBytesAreAlwaysConsumedWhenIdle) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    const int length = 1 + random() % 12;
+    for (int i = 0; i < length; ++i) {
+      const int pick = random() % 4;
+      bytes += pick == 0 ? '\x1b' : pick == 1 ? "[O;<1M~"[random() % 7]
+                                              : static_cast<char>(random() % 256);
+    }
+    std::vector<Input> out;
+    ASSERT_EQ(DecodeKeys(bytes, true, out), bytes.size()) << Printable(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace console
