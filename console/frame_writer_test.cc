@@ -1,0 +1,435 @@
+#include "console/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+constexpr int kDefaultForeground = 39, kDefaultBackground = 49;
+
+// What the terminal is expected to show for a PC colour: SGR codes.
+constexpr int kForegroundCode[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                     90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kBackgroundCode[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) out += "ESC";
+    else if (c < 0x20) out += "^" + std::string(1, static_cast<char>(c + 64));
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// A terminal that knows only what the writer may send, with auto-wrap off.
+// Anything else, and any move that would lean on where a terminal leaves the
+// cursor after its last column, is a test failure.
+class TestTerminal {
+ public:
+  struct Glyph {
+    std::string text = "?";  // what the terminal showed before the program
+    int foreground = 0;
+    int background = 0;
+  };
+
+  TestTerminal(int columns, int rows)
+      : columns_(columns), rows_(rows), grid_(columns * rows) {}
+
+  void SetVisible(bool visible) { visible_ = visible; }
+  void SetSaved(int column, int row) { saved_column_ = column, saved_row_ = row; }
+  // The content is lost, as a terminal may when it is resized.
+  void Scramble() { grid_.assign(grid_.size(), Glyph{}); }
+
+  const Glyph& At(int column, int row) const { return grid_[(row - 1) * columns_ + column - 1]; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool column_known() const { return column_known_; }
+  bool visible() const { return visible_; }
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char c = bytes[i];
+      if (c == 0x1B) {
+        i = Escape(bytes, i);
+      } else if (c == '\r') {
+        column_ = 1, column_known_ = true, ++i;
+      } else if (c == '\n') {
+        EXPECT_LT(row_, rows_) << "LF would scroll";
+        ++row_, ++i;
+      } else if (c == '\b') {
+        Relative(-1);
+        ++i;
+      } else {
+        i = Character(bytes, i);
+      }
+    }
+  }
+
+ private:
+  void Relative(int right) {
+    EXPECT_TRUE(column_known_) << "relative move after the last column";
+    column_ += right;
+    EXPECT_GE(column_, 1);
+    EXPECT_LE(column_, columns_);
+  }
+
+  size_t Escape(const std::string& b, size_t i) {
+    if (i + 1 < b.size() && b[i + 1] == '8') {
+      row_ = saved_row_, column_ = saved_column_, column_known_ = true;
+      foreground_ = kDefaultForeground, background_ = kDefaultBackground;
+      return i + 2;
+    }
+    if (i + 1 >= b.size() || b[i + 1] != '[') {
+      ADD_FAILURE() << "unexpected escape at " << i;
+      return i + 1;
+    }
+    size_t j = i + 2;
+    bool is_private = j < b.size() && b[j] == '?';
+    if (is_private) ++j;
+    std::vector<int> params{0};
+    bool any = false;
+    for (; j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';'); ++j) {
+      any = true;
+      if (b[j] == ';') params.push_back(0);
+      else params.back() = params.back() * 10 + (b[j] - '0');
+    }
+    if (j >= b.size()) {
+      ADD_FAILURE() << "sequence cut short";
+      return j;
+    }
+    const char final = b[j];
+    const int n = params[0] == 0 ? 1 : params[0];
+    if (is_private) {
+      EXPECT_TRUE(params[0] == 25 && (final == 'h' || final == 'l')) << "private " << final;
+      visible_ = final == 'h';
+    } else if (final == 'H') {
+      row_ = n;
+      column_ = params.size() > 1 && params[1] > 0 ? params[1] : 1;
+      column_known_ = true;
+      EXPECT_TRUE(row_ <= rows_ && column_ <= columns_) << "CUP off the terminal";
+    } else if (final == 'A') {
+      row_ -= n;
+      EXPECT_GE(row_, 1);
+    } else if (final == 'B') {
+      row_ += n;
+      EXPECT_LE(row_, rows_);
+    } else if (final == 'C') {
+      Relative(n);
+    } else if (final == 'D') {
+      Relative(-n);
+    } else if (final == 'J') {
+      EXPECT_EQ(params[0], 2);
+      EXPECT_EQ(background_, kDefaultBackground) << "erase in a colour";
+      grid_.assign(grid_.size(), Glyph{" ", kDefaultForeground, kDefaultBackground});
+    } else if (final == 'm') {
+      if (!any) params = {0};
+      for (int p : params) {
+        if (p == 0) foreground_ = kDefaultForeground, background_ = kDefaultBackground;
+        else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) foreground_ = p;
+        else if ((p >= 40 && p <= 47) || p == 49) background_ = p;
+        else ADD_FAILURE() << "SGR " << p;
+      }
+    } else {
+      ADD_FAILURE() << "unexpected final " << final;
+    }
+    return j + 1;
+  }
+
+  size_t Character(const std::string& b, size_t i) {
+    const unsigned char lead = b[i];
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length && i + k < b.size(); ++k) cp = (cp << 6) | (b[i + k] & 0x3F);
+    EXPECT_FALSE(cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F))
+        << "control character " << cp << " at byte " << i;
+    EXPECT_TRUE(column_known_) << "glyph written at an unknown column";
+    EXPECT_LE(column_, columns_);
+    EXPECT_LE(row_, rows_);
+    if (column_known_ && column_ <= columns_ && row_ <= rows_)
+      grid_[(row_ - 1) * columns_ + column_ - 1] = {b.substr(i, length), foreground_, background_};
+    // Where the cursor is after the last column differs between terminals.
+    if (column_ >= columns_) column_known_ = false;
+    else ++column_;
+    return i + length;
+  }
+
+  int columns_, rows_;
+  std::vector<Glyph> grid_;
+  int row_ = 1, column_ = 1;
+  bool column_known_ = false;  // unknown until the first absolute move
+  int saved_row_ = 1, saved_column_ = 1;
+  int foreground_ = kDefaultForeground, background_ = kDefaultBackground;
+  bool visible_ = true;
+};
+
+bool IsBlank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
+
+// Checks that the terminal shows `screen` on its top left (all of it, or the
+// cells where `owned` says so; the others must still show what was there).
+void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int rows,
+                 const std::vector<bool>* owned = nullptr) {
+  for (int r = 1; r <= std::min(rows, kRows); ++r) {
+    for (int c = 1; c <= std::min(columns, kColumns); ++c) {
+      const Cell cell = screen[(r - 1) * kColumns + c - 1];
+      const TestTerminal::Glyph& g = t.At(c, r);
+      const std::string where = "at column " + std::to_string(c) + ", row " + std::to_string(r);
+      if (owned && !(*owned)[(r - 1) * kColumns + c - 1]) {
+        ASSERT_EQ(g.text, "?") << where;
+        continue;
+      }
+      const bool normal = cell.attribute == kNormalAttribute;
+      ASSERT_EQ(g.text, IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character)) << where;
+      ASSERT_EQ(g.background, normal ? kDefaultBackground
+                                     : kBackgroundCode[(cell.attribute >> 4) & 7])
+          << where;
+      if (!IsBlank(cell.character)) {
+        ASSERT_EQ(g.foreground, normal ? kDefaultForeground
+                                       : kForegroundCode[cell.attribute & 15])
+            << where;
+      }
+    }
+  }
+}
+
+Screen BlankScreen() {
+  Screen s;
+  s.fill(Cell{' ', kNormalAttribute});
+  return s;
+}
+
+void Put(Screen& s, int column, int row, const std::string& text, uint8_t attribute) {
+  for (size_t i = 0; i < text.size(); ++i)
+    s[(row - 1) * kColumns + column - 1 + i] = Cell{static_cast<uint8_t>(text[i]), attribute};
+}
+
+const Cursor kHidden{1, 1, CursorShape::kHidden, false};
+
+// A writer on an 80 x 25 terminal that has been cleared and has shown its
+// first frame, as the program runs most of the time.
+struct Cleared {
+  Screen screen = BlankScreen();
+  FrameWriter writer{screen, kColumns, kRows};
+  Cleared() {
+    writer.Clear();
+    writer.Render(screen, kHidden);
+  }
+};
+
+struct Change {
+  int column, row;
+  std::string text;
+  uint8_t attribute;
+};
+
+TEST(FrameWriterTest, WritesOnlyChangedCellsTheShortestWay) {
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"one run", {{10, 5, "ABC", 0x07}}, "\x1b[5;10HABC"},
+      {"column 1", {{1, 7, "A", 0x07}}, "\x1b[7HA"},
+      {"a colour", {{10, 5, "X", 0x1E}}, "\x1b[5;10H\x1b[93;44mX"},
+      {"gap of one bridged", {{10, 5, "A", 0x07}, {12, 5, "B", 0x07}}, "\x1b[5;10HA B"},
+      {"gap of two bridged", {{10, 5, "A", 0x07}, {13, 5, "B", 0x07}}, "\x1b[5;10HA  B"},
+      {"gap of five moved", {{10, 5, "A", 0x07}, {16, 5, "B", 0x07}}, "\x1b[5;10HA\x1b[5CB"},
+      {"a coloured gap costs more than a move",
+       {{10, 5, "A", 0x1E}, {12, 5, "B", 0x1E}},
+       "\x1b[5;10H\x1b[93;44mA\x1b[CB"},
+      {"next row", {{10, 5, "A", 0x07}, {1, 6, "B", 0x07}}, "\x1b[5;10HA\n\rB"},
+      {"next row, a little left", {{70, 5, "A", 0x07}, {68, 6, "B", 0x07}},
+       "\x1b[5;70HA\n\b\b\bB"},
+      {"rows further down", {{70, 5, "A", 0x07}, {70, 15, "B", 0x07}},
+       "\x1b[5;70HA\x1b[10B\bB"},
+      {"after the last column", {{80, 5, "A", 0x07}, {2, 6, "B", 0x07}},
+       "\x1b[5;80HA\n\r\x1b[CB"},
+      {"after the last column, far away", {{80, 5, "A", 0x07}, {40, 9, "B", 0x07}},
+       "\x1b[5;80HA\x1b[9;40HB"},
+      {"a blank keeps the foreground", {{10, 5, "A", 0x1E}, {11, 5, " ", 0x4F}},
+       "\x1b[5;10H\x1b[93;44mA\x1b[41m "},
+      {"foreground only", {{10, 5, "a", 0x1E}, {11, 5, "b", 0x1F}},
+       "\x1b[5;10H\x1b[93;44ma\x1b[97mb"},
+      {"back to normal resets", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x07}},
+       "\x1b[5;10H\x1b[97;44ma\x1b[mb"},
+      {"black on grey", {{10, 5, "a", 0x07}, {11, 5, "b", 0x70}}, "\x1b[5;10Ha\x1b[30;47mb"},
+      {"black is not the default", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x0F}},
+       "\x1b[5;10H\x1b[97;44ma\x1b[40mb"},
+      {"the blink bit is no colour", {{10, 5, "a", 0x1E}, {11, 5, "b", 0x9E}},
+       "\x1b[5;10H\x1b[93;44mab"},
+  };
+  for (const Case& c : cases) {
+    Cleared t;
+    for (const Change& ch : c.changes) Put(t.screen, ch.column, ch.row, ch.text, ch.attribute);
+    EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable(c.expected)) << c.name;
+  }
+}
+
+TEST(FrameWriterTest, ChangesThatDoNotShowWriteNothing) {
+  struct Case {
+    const char* name;
+    Cell before, after;
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {"blank, foreground only", {' ', 0x1E}, {' ', 0x1F}, false},
+      {"NUL and 0xFF are blanks", {' ', 0x17}, {0x00, 0x1E}, false},
+      {"0xFF", {0x00, 0x4F}, {0xFF, 0x40}, false},
+      {"blank, background", {' ', 0x1E}, {' ', 0x4E}, true},
+      {"normal blank and black blank", {' ', 0x07}, {' ', 0x00}, true},
+      {"letter, foreground", {'A', 0x1E}, {'A', 0x1F}, true},
+      {"the same letter", {'A', 0x1E}, {'A', 0x1E}, false},
+  };
+  for (const Case& c : cases) {
+    Cleared t;
+    t.screen[0] = c.before;
+    t.writer.Render(t.screen, kHidden);
+    t.screen[0] = c.after;
+    EXPECT_EQ(t.writer.Render(t.screen, kHidden).empty(), !c.shows) << c.name;
+  }
+}
+
+// Every code page 437 code reaches the terminal as a printable character in
+// the right colour (the test terminal fails on any control byte).
+TEST(FrameWriterTest, EveryCodeAndColourIsPrintable) {
+  Screen screen = BlankScreen();
+  for (int code = 0; code < 256; ++code) {
+    screen[code] = Cell{static_cast<uint8_t>(code), kNormalAttribute};
+    screen[256 + code] = Cell{static_cast<uint8_t>(code), static_cast<uint8_t>(code)};
+  }
+  FrameWriter writer(BlankScreen(), kColumns, kRows);
+  writer.Clear();
+  TestTerminal terminal(kColumns, kRows);
+  terminal.Feed(writer.Render(screen, kHidden));
+  ExpectShows(terminal, screen, kColumns, kRows);
+}
+
+TEST(FrameWriterTest, ClearEmptiesTheWholeTerminalInDefaultColours) {
+  Cleared t;
+  Put(t.screen, 1, 1, "X", 0x4F);
+  t.writer.Render(t.screen, kHidden);
+  t.screen = BlankScreen();
+  Put(t.screen, 2, 1, "Y", 0x07);
+  t.writer.Clear();
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable("\x1b[m\x1b[H\x1b[2J Y"));
+}
+
+// Before the program's first clear, what the terminal showed stays wherever
+// the program has not drawn, and the cursor goes back to where it stood.
+TEST(FrameWriterTest, BeforeTheFirstClearOnlyDrawnCellsAreWritten) {
+  Screen screen = BlankScreen();
+  FrameWriter writer(screen, kColumns, kRows);
+  TestTerminal terminal(kColumns, kRows);
+  terminal.SetSaved(5, 20);
+  std::vector<bool> owned(kCells, false);
+  for (int row = 8; row <= 12; ++row) {
+    Put(screen, 20, row, std::string(30, row == 10 ? 'M' : ' '), 0x4F);
+    for (int c = 20; c < 50; ++c) owned[(row - 1) * kColumns + c - 1] = true;
+  }
+  const Cursor start{1, 1, CursorShape::kUnderline, true};
+  const std::string bytes = writer.Render(screen, start);
+  EXPECT_EQ(Printable(bytes.substr(bytes.size() - 8)), Printable("\x1b" "8\x1b[?25h"));
+  terminal.Feed(bytes);
+  ExpectShows(terminal, screen, kColumns, kRows, &owned);
+  EXPECT_EQ(terminal.row(), 20);
+  EXPECT_EQ(terminal.column(), 5);
+
+  // A resize may lose everything: the drawn cells come back, no others.
+  terminal.Scramble();
+  writer.Resize(kColumns, kRows);
+  terminal.Feed(writer.Render(screen, start));
+  ExpectShows(terminal, screen, kColumns, kRows, &owned);
+}
+
+TEST(FrameWriterTest, SmallTerminalIsClippedAndRepaintedWhenLarger) {
+  Screen screen = BlankScreen();
+  FrameWriter writer(screen, 30, 8);
+  writer.Clear();
+  TestTerminal small(30, 8);
+  for (int row = 1; row <= kRows; ++row) Put(screen, 1, row, std::string(kColumns, 'a' + row % 26), 0x1F);
+  small.Feed(writer.Render(screen, Cursor{70, 20, CursorShape::kUnderline, false}));
+  ExpectShows(small, screen, 30, 8);
+  EXPECT_EQ(small.row(), 8);  // the cursor as near as the terminal allows
+  EXPECT_EQ(small.column(), 30);
+
+  TestTerminal large(100, 30);
+  writer.Resize(100, 30);
+  large.Feed(writer.Render(screen, kHidden));
+  ExpectShows(large, screen, 100, 30);
+}
+
+TEST(FrameWriterTest, CursorVisibilityIsSentOnlyWhenItChanges) {
+  Cleared t;
+  const Cursor shown{10, 5, CursorShape::kUnderline, false};
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, shown)), Printable("\x1b[5;10H\x1b[?25h"));
+  EXPECT_EQ(t.writer.Render(t.screen, shown), "");
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable("\x1b[?25l"));
+  EXPECT_EQ(t.writer.Render(t.screen, kHidden), "");
+  // A hidden cursor is placed only when asked.
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden, true)), Printable("\x1b[H"));
+}
+
+// Random frames on random terminal sizes: the terminal must always show the
+// screen, the cursor must stand where the console's is, and a frame that did
+// not change must cost nothing.
+TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
+  const uint8_t characters[] = {' ', 0x00, 0xFF, 'A', 'b', 'Z', 0xDB, 0xB0, 0xC4, 0x01, 0x7F};
+  const uint8_t attributes[] = {0x07, 0x1F, 0x1E, 0x4F, 0x70, 0x00, 0x17, 0x0F, 0x9E, 0x47};
+  std::mt19937 random(3);
+  auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+
+  Screen screen = BlankScreen();
+  int columns = kColumns, rows = kRows;
+  FrameWriter writer(screen, columns, rows);
+  TestTerminal terminal(columns, rows);
+  writer.Clear();
+  Cursor cursor = kHidden;
+  for (int round = 0; round < 400; ++round) {
+    const int what = random() % 20;
+    if (what == 0) {
+      screen = BlankScreen();
+      writer.Clear();
+    } else if (what == 1) {
+      columns = 20 + random() % 80, rows = 5 + random() % 25;
+      const bool visible = terminal.visible();
+      terminal = TestTerminal(columns, rows);
+      terminal.SetVisible(visible);
+      writer.Resize(columns, rows);
+    } else if (what == 2) {
+      cursor = Cursor{1 + static_cast<int>(random() % kColumns), 1 + static_cast<int>(random() % kRows),
+                      random() % 2 ? CursorShape::kUnderline : CursorShape::kHidden, false};
+    } else if (what < 8) {  // a window
+      const int left = 1 + random() % 70, top = 1 + random() % 20;
+      const int width = 1 + random() % (kColumns - left + 1), height = 1 + random() % 6;
+      const uint8_t attribute = pick(attributes);
+      for (int r = top; r < top + height && r <= kRows; ++r)
+        for (int c = left; c < left + width; ++c)
+          screen[(r - 1) * kColumns + c - 1] = Cell{pick(characters), attribute};
+    } else {  // scattered cells, as a bar graph changes
+      for (int n = 1 + random() % 30; n > 0; --n)
+        screen[random() % kCells] = Cell{pick(characters), pick(attributes)};
+    }
+    const std::string bytes = writer.Render(screen, cursor);
+    terminal.Feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(terminal, screen, columns, rows))
+        << "round " << round << ": " << Printable(bytes);
+    if (cursor.shape == CursorShape::kUnderline) {
+      EXPECT_TRUE(terminal.visible());
+      EXPECT_EQ(terminal.row(), std::min(cursor.row, std::min(rows, kRows)));
+      EXPECT_EQ(terminal.column(), std::min(cursor.column, std::min(columns, kColumns)));
+    } else {
+      EXPECT_FALSE(terminal.visible());
+    }
+    EXPECT_EQ(writer.Render(screen, cursor), "") << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace console
