@@ -25,23 +25,25 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lower_bound  # noqa: E402
 import vt  # noqa: E402
 
-FAKE_DATE = "2026-12-22 12:00:00"
+FAKE_DATE = "@2026-12-22 12:00:00"
 
 F1, F2, F3, F10 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
+RESTORE_WRAP = b"\x1b[?7h"
 
 # (name, keys, edit key?, the step clears the screen?)
 SCRIPT = [
     ("start-up", b"", False, True),
+    ("F1", F1, False, False),
+    ("key (help)", b" ", False, False),
+    ("F2", F2, False, False),
+    ("key (save)", b" ", False, False),
     ("F3", F3, True, False),
     ("Right", RIGHT, True, False),
     ("Up", UP, True, False),
     ("Down", DOWN, True, False),
     ("Left", LEFT, True, False),
     ("Esc", b"\x1b", True, False),
-    ("F1 + key", F1 + b" ", False, False),
-    ("F2", F2, False, False),
-    ("key", b" ", False, False),
     ("F10 (question)", F10, False, False),
     ("N (end)", b"N", False, True),
 ]
@@ -78,6 +80,7 @@ def env_for(date=True):
     env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm-256color")
     if date:
         env["FAKETIME"] = FAKE_DATE
+        env["DONT_FAKE_MONOTONIC"] = "1"
         lib = faketime_lib()
         if lib:
             env["LD_PRELOAD"] = lib
@@ -98,24 +101,50 @@ def wakeups(pid):
     return int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
 
 
+def read_step(fd, term, cleared, quiet):
+    """Reads one step's output; returns its bytes and the sum of the bounds
+    of each write seen (a step may flush several times: the save window's
+    stages, the help window's blinking)."""
+    total = bound = 0
+    first = True
+    while True:
+        r, _, _ = select.select([fd], [], [], quiet)
+        if not r:
+            break
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        before = term.looks()
+        cursor = (term.x, term.y)
+        pen = (term.fg, term.bg)
+        visible = term.cursor_visible
+        term.feed(chunk)
+        bound += lower_bound.lower_bound(
+            before, term.looks(), cursor, pen,
+            (term.x, term.y, visible, term.cursor_visible), cleared and first)
+        first = False
+        total += len(chunk)
+    return total, bound
+
+
 def economy(busyplot, workdir):
     pid, fd = spawn([busyplot], workdir, env_for())
     term = vt.Terminal()
     rows = []
     idle = {}
     for name, keys, edit, cleared in SCRIPT:
-        before = term.looks()
-        cursor = (term.x, term.y)
-        pen = (term.fg, term.bg)
-        vis_before = term.cursor_visible
         if keys:
             os.write(fd, keys)
-        out = read_quiet(fd, 0.35)
-        term.feed(out)
-        bound = lower_bound.lower_bound(
-            before, term.looks(), cursor, pen,
-            (term.x, term.y, vis_before, term.cursor_visible), cleared)
-        rows.append((name, len(out), bound, edit))
+        # The help window blinks until a key comes: its step is its first
+        # frame; the closing key's step takes what blinked before it.
+        n, bound = read_step(fd, term, cleared, 0.05 if name == "F1" else 0.35)
+        if name.startswith("N"):
+            # Any program must put auto-wrap back at its end.
+            bound += len(RESTORE_WRAP)
+        rows.append((name, n, bound, edit))
         if name == "start-up":
             w0 = wakeups(pid)
             time.sleep(2)

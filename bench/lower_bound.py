@@ -41,42 +41,69 @@ def digits(n):
     return len(str(n))
 
 
+def count_form(n):
+    """ESC [ n X, with n = 1 left out."""
+    return 3 + (digits(n) if n > 1 else 0)
+
+
 def move_cost(fx, fy, tx, ty):
-    """Bytes of the shortest move from (fx, fy) to (tx, ty), 0-based."""
+    """Bytes of the shortest move from (fx, fy) to (tx, ty), 0-based: a
+    whole CUP, or a vertical part (line feeds, CUU/CUD, VPA) plus a
+    horizontal one (backspaces, CUF/CUB, CHA, or CR and then CUF)."""
     if (fx, fy) == (tx, ty):
         return 0
     r, c = ty + 1, tx + 1
     cup = 3 + (digits(r) if r > 1 else 0) + (1 + digits(c) if c > 1 else 0)
-    best = cup
-    if fy == ty:
-        d = tx - fx
+    d = ty - fy
+    if d == 0:
+        vertical = 0
+    else:
+        vertical = min(count_form(abs(d)), 3 + (digits(r) if r > 1 else 0))
         if d > 0:
-            best = min(best, 3 + (digits(d) if d > 1 else 0))
-        else:
-            best = min(best, -d, 3 + (digits(-d) if -d > 1 else 0), 1 + (3 + (digits(tx) if tx > 1 else 0) if tx else 0))
-        best = min(best, 3 + (digits(c) if c > 1 else 0))  # CHA
-    if fx == tx:
-        d = ty - fy
-        best = min(best, 3 + (digits(abs(d)) if abs(d) > 1 else 0))
-        best = min(best, 3 + (digits(r) if r > 1 else 0))  # VPA
-    if tx == 0:
-        # CR, then a vertical move
-        d = ty - fy
-        vert = 0 if d == 0 else 3 + (digits(abs(d)) if abs(d) > 1 else 0)
-        best = min(best, 1 + vert)
-    return best
+            vertical = min(vertical, d)
+    h = tx - fx
+    if h == 0:
+        horizontal = 0
+    else:
+        cha = 3 + (digits(c) if c > 1 else 0)
+        horizontal = min(cha, count_form(abs(h)), 1 + (count_form(tx) if tx else 0))
+        if h < 0:
+            horizontal = min(horizontal, -h)
+    return min(cup, vertical + horizontal)
+
+
+def sgr_cost_any(pen, want):
+    """sgr_cost where the pen's foreground may be unknown (None: any)."""
+    fg, bg = pen
+    if fg is None:
+        fg = want[0] if want[0] is not None else -1
+    return sgr_cost((fg, bg), want)
+
+
+def run_cost(cells, pen):
+    """Glyphs and colour changes of a run of cells written from pen on;
+    returns the bytes and the pen after it."""
+    total = 0
+    for ch, fg, bg in cells:
+        cost, pen = sgr_cost_any(pen, (fg, bg))
+        total += cost + len(ch.encode())
+    return total, pen
 
 
 def lower_bound(before, after, cursor, pen, end_cursor=None, cleared=False):
     """before/after: rows of cell looks (ch, fg or None, bg). cursor: (x, y)
     where the terminal cursor stands; pen: (fg, bg). end_cursor: (x, y,
-    visible_before, visible_after) or None. Returns the byte count."""
+    visible_before, visible_after) or None. Returns a byte count that no
+    writer can beat, whatever order it writes the changed cells in: each run
+    of changed cells is reached by the cheapest move and colour change from
+    any place and pen a writer could come from (the start, or the end of any
+    other run), or by rewriting the short gap after the run before it."""
     total = 0
     if cleared:
         total += 4  # ESC[2J
         blank = (" ", None, -1)
         before = [[blank] * len(row) for row in after]
-    x, y = cursor
+    runs = []  # (row, first column, last column)
     for row in range(len(after)):
         col = 0
         width = len(after[row])
@@ -84,37 +111,43 @@ def lower_bound(before, after, cursor, pen, end_cursor=None, cleared=False):
             if after[row][col] == before[row][col]:
                 col += 1
                 continue
-            # A run of changed cells starts here. Reach it by a move, or by
-            # rewriting the unchanged cells between on the same row.
-            move = move_cost(x, y, col, row)
-            bridge = None
-            if y == row and x <= col and col - x <= 3:
-                bridge = 0
-                p = pen
-                for k in range(x, col):
-                    ch, fg, bg = after[row][k]
-                    cost, p2 = sgr_cost(p, (fg, bg))
-                    bridge += cost + len(ch.encode())
-                    p = p2
-                if bridge >= move:
-                    bridge = None
-            if bridge is not None:
-                total += bridge
-                for k in range(x, col):
-                    _, pen = sgr_cost(pen, after[row][k][1:])
-            else:
-                total += move
-            x, y = col, row
+            first = col
             while col < width and after[row][col] != before[row][col]:
-                ch, fg, bg = after[row][col]
-                cost, pen = sgr_cost(pen, (fg, bg))
-                total += cost + len(ch.encode())
                 col += 1
-                x = min(col, width - 1)
+            runs.append((row, first, col - 1))
+    if not runs:
+        if end_cursor is not None:
+            ex, ey, vis_before, vis_after = end_cursor
+            if vis_after:
+                total += move_cost(cursor[0], cursor[1], ex, ey)
+            if vis_before != vis_after:
+                total += 6
+        return total
+    # Each run written from a pen that matches its first cell: its own cost,
+    # and the pen it leaves.
+    inner = []
+    for row, a, b in runs:
+        first = after[row][a]
+        cost, end_pen = run_cost(after[row][a:b + 1], (first[1], first[2]))
+        inner.append((cost, end_pen))
+    places = [(cursor, pen)]
+    for (row, a, b), (_, end_pen) in zip(runs, inner):
+        places.append(((min(b + 1, len(after[row]) - 1), row), end_pen))
+    for i, (row, a, b) in enumerate(runs):
+        first = after[row][a]
+        entry = min(move_cost(x, y, a, row) + sgr_cost_any(p, (first[1], first[2]))[0]
+                    for k, ((x, y), p) in enumerate(places) if k != i + 1)
+        if i > 0 and runs[i - 1][0] == row and a - runs[i - 1][2] - 1 <= 3:
+            prev_end = inner[i - 1][1]
+            gap = after[row][runs[i - 1][2] + 1:a]
+            bridge, p = run_cost(gap, prev_end)
+            bridge += sgr_cost_any(p, (first[1], first[2]))[0]
+            entry = min(entry, bridge)
+        total += entry + inner[i][0]
     if end_cursor is not None:
         ex, ey, vis_before, vis_after = end_cursor
         if vis_after:
-            total += move_cost(x, y, ex, ey)
+            total += min(move_cost(x, y, ex, ey) for (x, y), _ in places[1:])
         if vis_before != vis_after:
             total += 6  # ESC[?25h or ESC[?25l
     return total
