@@ -30,6 +30,7 @@ FAKE_DATE = "@2026-12-22 12:00:00"
 F1, F2, F3, F10 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
 RESTORE_WRAP = b"\x1b[?7h"
+MOUSE_OFF = b"\x1b[?1000;1006l"
 
 # (name, keys, edit key?, the step clears the screen?)
 SCRIPT = [
@@ -121,7 +122,10 @@ def read_step(fd, term, cleared, quiet):
         cursor = (term.x, term.y)
         pen = (term.fg, term.bg)
         visible = term.cursor_visible
+        mouse = term.mouse
         term.feed(chunk)
+        if term.mouse != mouse:
+            bound += len(MOUSE_OFF)  # one DECSET/DECRST of both modes
         bound += lower_bound.lower_bound(
             before, term.looks(), cursor, pen,
             (term.x, term.y, visible, term.cursor_visible), cleared and first)
@@ -197,11 +201,15 @@ def first_frame(argv, workdir, key_to_end):
         # The frame is full when its last row is drawn.
         if done is None and term.grid[24][60].ch != " ":
             done = now - t0
+    # The program's own high-water mark (a child's rusage would count the
+    # forked benchmark before the exec).
+    with open(f"/proc/{pid}/status") as f:
+        hwm = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
     os.write(fd, key_to_end)
     read_quiet(fd, 0.2)
-    _, _, usage = os.wait4(pid, 0)
+    os.waitpid(pid, 0)
     os.close(fd)
-    return done, usage.ru_maxrss
+    return done, hwm
 
 
 def main():

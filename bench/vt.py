@@ -33,6 +33,7 @@ class Terminal:
         self.bold = False
         self.saved = (0, 0)
         self.cursor_visible = True
+        self.mouse = False
         self.pending = b""
 
     def looks(self):
@@ -91,8 +92,11 @@ class Terminal:
 
     def csi(self, params, inter, final):
         if params.startswith("?"):
-            if final in "hl" and "25" in params[1:].split(";"):
+            modes = params[1:].split(";")
+            if final in "hl" and "25" in modes:
                 self.cursor_visible = final == "h"
+            if final in "hl" and "1000" in modes:
+                self.mouse = final == "h"
             return
         if inter:
             return

@@ -57,8 +57,9 @@ bool Console::KeyPressed() {
 }
 
 void Console::WriteLine(const std::string& text) {
+  const Cursor line_start = cursor_;
   if (cursor_.start_position) {
-    EmitLine(text);
+    EmitLine(text, line_start);
     return;
   }
   int column = cursor_.column;
@@ -71,7 +72,7 @@ void Console::WriteLine(const std::string& text) {
   }
   cursor_.column = 1;
   if (cursor_.row < kRows) ++cursor_.row;
-  EmitLine(text);
+  EmitLine(text, line_start);
 }
 
 void Console::Break() {

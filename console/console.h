@@ -118,8 +118,11 @@ class Console {
   virtual Input NextInput() = 0;
   virtual bool InputWaiting() = 0;
   virtual void DiscardInput() = 0;
-  // Called after the cells of a WriteLine are in place, with the text.
-  virtual void EmitLine(const std::string& text) { (void)text; }
+  // Called after the cells of a WriteLine are in place and the cursor has
+  // moved on, with the text and the cursor as it was before the line.
+  virtual void EmitLine(const std::string& text, const Cursor& line_start) {
+    (void)text, (void)line_start;
+  }
   // Called by ClearScreen after the cells are cleared.
   virtual void OnClear() {}
 

@@ -1,11 +1,14 @@
 // The frame writer: cells to UTF-8 and escape sequences, changed cells only.
 // It uses nothing tmux, screen and the Linux console do not all honour: CUP,
-// the relative moves, CR, LF, BS, the 16-colour SGR forms and ED 2. It never
-// relies on an erase filling with the current colour, and never on where a
-// terminal leaves the cursor after its last column.
+// CHA, VPA, the relative moves, CR, LF, BS, the 16-colour SGR forms and
+// ED 2. It never relies on an erase filling with the current colour, and
+// never on where a terminal leaves the cursor after its last column.
 #include "console/frame_writer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -134,7 +137,9 @@ void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
   // LF never scrolls here: the target row is on the terminal.
   if (down > 0) vertical = Shorter(std::string(down, '\n'), Csi(down, 'B'));
   if (down < 0) vertical = Csi(-down, 'A');
+  if (down != 0) vertical = Shorter(vertical, Csi(row, 'd'));  // VPA
   std::string horizontal = column > 1 ? "\r" + Csi(column - 1, 'C') : "\r";
+  horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
   if (from.column) {
     const int right = column - *from.column;
     std::string relative;
@@ -146,38 +151,27 @@ void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
   out += Shorter(absolute, vertical + horizontal);
 }
 
-void FrameWriter::MoveOrBridge(std::string& out, const Screen& screen, int row, int column) {
-  std::string move;
-  AppendCursorMove(move, at_, row, column);
-  if (at_.row == row && at_.column && *at_.column < column &&
-      column - *at_.column <= kMaxBridge) {
-    // The cells between show what they should; writing them again moves
-    // the cursor too, and a blank or two is shorter than any move.
-    Pen pen = pen_;
-    std::string bridge;
-    bool owned = true;
-    for (int c = *at_.column; c < column && owned; ++c) {
-      const Cell cell = screen[Index(row, c)];
-      owned = known_[Index(row, c)];
-      bridge += PenChange(pen, LookOf(cell));
-      bridge += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
-    }
-    if (owned) {
-      const Look target = LookOf(screen[Index(row, column)]);
-      Pen after_bridge = pen, after_move = pen_;
-      const size_t bridge_cost = bridge.size() + PenChange(after_bridge, target).size();
-      const size_t move_cost = move.size() + PenChange(after_move, target).size();
-      if (bridge_cost < move_cost) {
-        out += bridge;
-        pen_ = pen;
-        for (int c = *at_.column; c < column; ++c) shown_[Index(row, c)] = screen[Index(row, c)];
-        at_.column = column;
-        return;
-      }
-    }
+FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int column) const {
+  Entry move{"", pen_, Place{row, column}};
+  if (at_.row == row && at_.column == column) return move;
+  AppendCursorMove(move.bytes, at_, row, column);
+  if (!(at_.row == row && at_.column && *at_.column < column &&
+        column - *at_.column <= kMaxBridge))
+    return move;
+  // The cells between show what they should; writing them again moves the
+  // cursor too, and a blank or two is shorter than any move.
+  Entry bridge{"", pen_, Place{row, column}, *at_.column};
+  for (int c = *at_.column; c < column; ++c) {
+    const int i = Index(row, c);
+    if (!known_[i] || pending_[i]) return move;
+    bridge.bytes += PenChange(bridge.pen, LookOf(screen[i]));
+    bridge.bytes += IsBlank(screen[i].character) ? " " : Cp437ToUtf8(screen[i].character);
   }
-  out += move;
-  at_ = {row, column};
+  const Look target = LookOf(screen[Index(row, column)]);
+  Pen after_bridge = bridge.pen, after_move = move.pen;
+  const size_t bridge_cost = bridge.bytes.size() + PenChange(after_bridge, target).size();
+  const size_t move_cost = move.bytes.size() + PenChange(after_move, target).size();
+  return bridge_cost < move_cost ? bridge : move;
 }
 
 void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
@@ -187,10 +181,46 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
   out += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
   shown_[i] = cell;
   known_[i] = true;
+  pending_[i] = false;
   if (column >= VisibleColumns())
     at_.column.reset();
   else
     at_.column = column + 1;
+}
+
+std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>& runs,
+                                    const std::vector<std::vector<size_t>>& groups) {
+  std::string out;
+  std::vector<bool> done(groups.size(), false);
+  size_t first_left = 0;
+  for (size_t n = 0; n < groups.size(); ++n) {
+    while (done[first_left]) ++first_left;
+    size_t pick = first_left, best_cost = SIZE_MAX;
+    // Only the next few groups in reading order are weighed: the search
+    // stays linear, and what is near is what is cheap to reach.
+    size_t weighed = 0;
+    for (size_t g = first_left; g < groups.size() && weighed < kGroupsWeighed; ++g) {
+      if (done[g] || groups.size() == 1) continue;
+      ++weighed;
+      const Run& head = runs[groups[g].front()];
+      Entry e = PlanEntry(screen, head.row, head.first);
+      const Look first = LookOf(screen[Index(head.row, head.first)]);
+      const size_t cost = e.bytes.size() + PenChange(e.pen, first).size();
+      if (cost < best_cost) best_cost = cost, pick = g;
+    }
+    done[pick] = true;
+    for (size_t r : groups[pick]) {
+      const Run& run = runs[r];
+      const Entry entry = PlanEntry(screen, run.row, run.first);
+      out += entry.bytes;
+      for (int c = entry.bridged_from; c > 0 && c < run.first; ++c)
+        shown_[Index(run.row, c)] = screen[Index(run.row, c)];
+      pen_ = entry.pen;
+      at_ = entry.at;
+      for (int c = run.first; c <= run.last; ++c) DrawCell(out, screen, run.row, c);
+    }
+  }
+  return out;
 }
 
 std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
@@ -219,25 +249,72 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
   const bool repaint = repaint_pending_;
   repaint_pending_ = false;
 
+  // The cells to draw, as runs along the rows.
+  std::vector<Run> runs;
   for (int i = 0; i < kCells; ++i) {
     const int row = i / kColumns + 1, column = i % kColumns + 1;
     const bool differs = !SameLook(shown_[i], screen[i]);
+    pending_[i] = false;
     if (row > VisibleRows() || column > VisibleColumns()) {
       // Off a small terminal: drawn once the terminal is large enough.
       if (differs) known_[i] = true;
       continue;
     }
     if (!differs && !(repaint && known_[i])) continue;
-    if (at_.row != row || at_.column != column) MoveOrBridge(out, screen, row, column);
-    DrawCell(out, screen, row, column);
+    pending_[i] = true;
+    if (!runs.empty() && runs.back().row == row && runs.back().last == column - 1)
+      runs.back().last = column;
+    else
+      runs.push_back({row, column, column});
   }
+  // Orders to try: reading order; the cheapest run next; and runs chained
+  // down a column (a bar that changes colour is best written down its
+  // column, not across the rows), the cheapest chain next. The shortest wins.
+  std::vector<std::vector<std::vector<size_t>>> orders(1);
+  orders[0].emplace_back();
+  for (size_t r = 0; r < runs.size(); ++r) orders[0][0].push_back(r);
+  if (runs.size() > 1) {
+    if (runs.size() <= kMaxGroups) {
+      orders.emplace_back();
+      for (size_t r = 0; r < runs.size(); ++r) orders.back().push_back({r});
+    }
+    std::array<size_t, kCells> starting_at;  // the run that starts at a cell
+    starting_at.fill(SIZE_MAX);
+    for (size_t r = 0; r < runs.size(); ++r) starting_at[Index(runs[r].row, runs[r].first)] = r;
+    std::vector<bool> chained(runs.size(), false);
+    std::vector<std::vector<size_t>> chains;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      if (chained[r]) continue;
+      chains.emplace_back();
+      for (size_t c = r; c != SIZE_MAX;) {
+        chains.back().push_back(c);
+        chained[c] = true;
+        const Run& run = runs[c];
+        c = run.row < kRows ? starting_at[Index(run.row + 1, run.first)] : SIZE_MAX;
+      }
+    }
+    if (chains.size() < runs.size() && chains.size() <= kMaxGroups)
+      orders.push_back(std::move(chains));
+  }
+  FrameWriter drawn = *this;
+  std::string bytes;
+  for (size_t o = 0; o < orders.size(); ++o) {
+    FrameWriter trial = *this;
+    std::string other = trial.DrawGroups(screen, runs, orders[o]);
+    if (o == 0 || other.size() < bytes.size()) drawn = trial, bytes = std::move(other);
+  }
+  *this = drawn;
+  out += bytes;
 
   if (visible || place_hidden_cursor) {
     if (cursor.start_position) {
       // Back to where the terminal's cursor stood at start (saved with
       // ESC 7, which also saved the colours that ESC 8 brings back).
-      out += "\x1b" "8";
-      LoseTrack();
+      if (!at_.at_start) {
+        out += "\x1b" "8";
+        LoseTrack();
+        at_.at_start = true;
+      }
     } else {
       const int row = std::clamp(cursor.row, 1, VisibleRows());
       const int column = std::clamp(cursor.column, 1, VisibleColumns());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -39,6 +40,10 @@ class FrameWriter {
   // next drawing would only have to move it back.
   std::string Render(const Screen& screen, const Cursor& cursor,
                      bool place_hidden_cursor = false);
+  // True when the terminal is known to draw in its default colours now.
+  bool PenIsDefault() const {
+    return pen_.known && pen_.foreground == kDefaultColour && pen_.background == kDefaultColour;
+  }
 
  private:
   // A colour as the terminal draws it: a PC colour number, or the
@@ -47,6 +52,11 @@ class FrameWriter {
   // Any foreground: a cell whose glyph is blank shows none.
   static constexpr uint8_t kAnyColour = 17;
   static constexpr int kMaxBridge = 8;
+  // The most groups of changed cells an order is looked for among; a full
+  // screen beyond it goes in reading order. Each choice weighs the next
+  // kGroupsWeighed groups.
+  static constexpr size_t kMaxGroups = 400;
+  static constexpr size_t kGroupsWeighed = 48;
 
   struct Look {
     uint8_t glyph;
@@ -63,6 +73,7 @@ class FrameWriter {
   struct Place {
     std::optional<int> row;
     std::optional<int> column;
+    bool at_start = false;  // back where ESC 7 saved it at start
   };
 
   static Look LookOf(Cell cell);
@@ -72,10 +83,27 @@ class FrameWriter {
 
   int VisibleColumns() const;
   int VisibleRows() const;
-  // Moves to (row, column), rewriting the few cells between when that is
-  // shorter than a move.
-  void MoveOrBridge(std::string& out, const Screen& screen, int row, int column);
+  // How to get the cursor to a cell: a move, or rewriting the few cells
+  // between when that is shorter; and the pen and place it leaves.
+  struct Entry {
+    std::string bytes;
+    Pen pen;
+    Place at;
+    int bridged_from = 0;  // first column rewritten, 0 when none
+  };
+  Entry PlanEntry(const Screen& screen, int row, int column) const;
+  // Cells to draw next to each other on a row.
+  struct Run {
+    int row, first, last;
+  };
+  // Draws groups of runs (indices into `runs`), each group in its own order,
+  // the group cheapest to reach from where the last one ended first.
+  std::string DrawGroups(const Screen& screen, const std::vector<Run>& runs,
+                         const std::vector<std::vector<size_t>>& groups);
   void DrawCell(std::string& out, const Screen& screen, int row, int column);
+
+  // Cells this Render has still to draw.
+  std::array<bool, kCells> pending_{};
 
   Screen shown_;
   // Cells the program owns on the terminal: drawn at least once (or due to

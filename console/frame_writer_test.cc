@@ -114,6 +114,12 @@ class TestTerminal {
       column_ = params.size() > 1 && params[1] > 0 ? params[1] : 1;
       column_known_ = true;
       EXPECT_TRUE(row_ <= rows_ && column_ <= columns_) << "CUP off the terminal";
+    } else if (final == 'G') {
+      column_ = n, column_known_ = true;
+      EXPECT_LE(column_, columns_);
+    } else if (final == 'd') {
+      row_ = n;
+      EXPECT_LE(row_, rows_);
     } else if (final == 'A') {
       row_ -= n;
       EXPECT_GE(row_, 1);
@@ -247,6 +253,7 @@ TEST(FrameWriterTest, WritesOnlyChangedCellsTheShortestWay) {
       {"next row", {{10, 5, "A", 0x07}, {1, 6, "B", 0x07}}, "\x1b[5;10HA\n\rB"},
       {"next row, a little left", {{70, 5, "A", 0x07}, {68, 6, "B", 0x07}},
        "\x1b[5;70HA\n\b\b\bB"},
+      {"next row, far left", {{74, 5, "A", 0x07}, {5, 6, "B", 0x07}}, "\x1b[5;74HA\n\x1b[5GB"},
       {"rows further down", {{70, 5, "A", 0x07}, {70, 15, "B", 0x07}},
        "\x1b[5;70HA\x1b[10B\bB"},
       {"after the last column", {{80, 5, "A", 0x07}, {2, 6, "B", 0x07}},
@@ -270,6 +277,27 @@ TEST(FrameWriterTest, WritesOnlyChangedCellsTheShortestWay) {
     for (const Change& ch : c.changes) Put(t.screen, ch.column, ch.row, ch.text, ch.attribute);
     EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable(c.expected)) << c.name;
   }
+}
+
+// Moving the edit cursor from one bar to the next recolours two columns of
+// cells: written down each column, one colour change each, not two a row.
+TEST(FrameWriterTest, BarsThatChangeColourAreWrittenDownTheirColumns) {
+  Cleared t;
+  const uint8_t red = 0x04, blue = 0x09;
+  auto bars = [&](uint8_t left, uint8_t right) {
+    for (int row = 8; row <= 21; ++row) {
+      Put(t.screen, 5, row, "\xDB\xDB", left);
+      if (row >= 10) Put(t.screen, 8, row, "\xDB\xDB", right);
+    }
+  };
+  bars(blue, red);
+  t.writer.Render(t.screen, kHidden);
+  bars(red, blue);
+  const std::string bytes = t.writer.Render(t.screen, kHidden);
+  int colour_changes = 0;
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1))
+    if (bytes.find_first_not_of("0123456789;", i + 2) == bytes.find('m', i + 2)) ++colour_changes;
+  EXPECT_LE(colour_changes, 2) << Printable(bytes);
 }
 
 TEST(FrameWriterTest, ChangesThatDoNotShowWriteNothing) {
@@ -333,6 +361,10 @@ TEST(FrameWriterTest, BeforeTheFirstClearOnlyDrawnCellsAreWritten) {
     Put(screen, 20, row, std::string(30, row == 10 ? 'M' : ' '), 0x4F);
     for (int c = 20; c < 50; ++c) owned[(row - 1) * kColumns + c - 1] = true;
   }
+  // Not even a blank between two drawn cells may be written.
+  Put(screen, 10, 3, "A", 0x07);
+  Put(screen, 12, 3, "B", 0x07);
+  owned[2 * kColumns + 9] = owned[2 * kColumns + 11] = true;
   const Cursor start{1, 1, CursorShape::kUnderline, true};
   const std::string bytes = writer.Render(screen, start);
   EXPECT_EQ(Printable(bytes.substr(bytes.size() - 8)), Printable("\x1b" "8\x1b[?25h"));
@@ -353,7 +385,8 @@ TEST(FrameWriterTest, SmallTerminalIsClippedAndRepaintedWhenLarger) {
   FrameWriter writer(screen, 30, 8);
   writer.Clear();
   TestTerminal small(30, 8);
-  for (int row = 1; row <= kRows; ++row) Put(screen, 1, row, std::string(kColumns, 'a' + row % 26), 0x1F);
+  for (int row = 1; row <= kRows; ++row)
+    Put(screen, 1, row, std::string(kColumns, 'a' + row % 26), 0x1F);
   small.Feed(writer.Render(screen, Cursor{70, 20, CursorShape::kUnderline, false}));
   ExpectShows(small, screen, 30, 8);
   EXPECT_EQ(small.row(), 8);  // the cursor as near as the terminal allows
@@ -374,6 +407,9 @@ TEST(FrameWriterTest, CursorVisibilityIsSentOnlyWhenItChanges) {
   EXPECT_EQ(t.writer.Render(t.screen, kHidden), "");
   // A hidden cursor is placed only when asked.
   EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden, true)), Printable("\x1b[H"));
+  const Cursor at_start{1, 1, CursorShape::kUnderline, true};
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, at_start)), Printable("\x1b" "8\x1b[?25h"));
+  EXPECT_EQ(t.writer.Render(t.screen, at_start), "");
 }
 
 // Random frames on random terminal sizes: the terminal must always show the
@@ -403,8 +439,9 @@ TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
       terminal.SetVisible(visible);
       writer.Resize(columns, rows);
     } else if (what == 2) {
-      cursor = Cursor{1 + static_cast<int>(random() % kColumns), 1 + static_cast<int>(random() % kRows),
-                      random() % 2 ? CursorShape::kUnderline : CursorShape::kHidden, false};
+      const int column = 1 + random() % kColumns, row = 1 + random() % kRows;
+      cursor = Cursor{column, row, random() % 2 ? CursorShape::kUnderline : CursorShape::kHidden,
+                      false};
     } else if (what < 8) {  // a window
       const int left = 1 + random() % 70, top = 1 + random() % 20;
       const int width = 1 + random() % (kColumns - left + 1), height = 1 + random() % 6;

@@ -93,7 +93,7 @@ void MemoryConsole::DiscardInput() {
   while (InputWaiting()) keys_.pop_front();
 }
 
-void MemoryConsole::EmitLine(const std::string& text) {
+void MemoryConsole::EmitLine(const std::string& text, const Cursor&) {
   events_.push_back({Event::Kind::kLine, now_ms_, 0, 0, text});
 }
 

@@ -65,7 +65,7 @@ class MemoryConsole : public Console {
   Input NextInput() override;
   bool InputWaiting() override;
   void DiscardInput() override;
-  void EmitLine(const std::string& text) override;
+  void EmitLine(const std::string& text, const Cursor& line_start) override;
 
  private:
   struct Scripted {

@@ -100,6 +100,9 @@ void SaveUsageLog(ProgramState& state) {
   errno = 0;
   int fd = files.OpenForSave(kLogFileName);
   if (fd < 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kOpenForSave);
+  // Held in the state, so that a failure stop below has it closed at the
+  // top of the run.
+  state.log_fd = fd;
   RecordBytes old_bytes{};
   errno = 0;
   ssize_t old_length = files.Read(fd, old_bytes.data(), old_bytes.size());
@@ -120,11 +123,18 @@ void SaveUsageLog(ProgramState& state) {
     if (written > 0) files.WriteAt(fd, old_bytes.data(), static_cast<size_t>(old_length), 0);
     IoFailureStop(state, error, FileOperation::kWrite);
   }
+  // A file not cut before the write (it read back as less than a record,
+  // which another program may have changed since) is cut now, so that it
+  // holds the record alone.
+  errno = 0;
+  if (old_length != kRecordSize && files.Truncate(fd, kRecordSize) != 0)
+    IoFailureStop(state, ErrnoOr(EIO), FileOperation::kTruncate);
   ProgressStage(con, 3);
 
   errno = 0;
   if (files.Sync(fd) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kFlush);
   errno = 0;
+  state.log_fd = -1;
   if (files.Close(fd) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kCloseAfterSave);
   ProgressStage(con, 4);
 

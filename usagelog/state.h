@@ -32,7 +32,7 @@ struct ProgramState {
   int save_number = 0;  // saves begun in this run, for the error location
 
   screen::Windows windows;  // the open windows, most recent last
-  int log_fd = -1;          // TIMELOG.BBS, open only while it is read at start
+  int log_fd = -1;          // TIMELOG.BBS while it is read at start or saved
 };
 
 }  // namespace usagelog

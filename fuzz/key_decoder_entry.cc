@@ -1,0 +1,162 @@
+// The key decoder fed as the terminal console feeds it: bytes arrive in
+// pieces, what a call leaves undecoded waits for the next piece, and a pause
+// (idle) settles whatever is still cut short.
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "fuzz/fuzz_entries.h"
+#include "fuzz/fuzz_input.h"
+
+namespace fuzz {
+namespace {
+
+using console::Input;
+
+// Scan codes the decoder may give: F1..F10, the cursor block, Alt-D, and
+// Ctrl-2 (3).
+const std::set<int> kScanCodes = {3,  32, 59, 60, 61, 62, 63, 64, 65, 66, 67,
+                                  68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+
+std::string Describe(const std::vector<Input>& keys) {
+  std::string out;
+  for (const Input& k : keys) {
+    switch (k.kind) {
+      case Input::Kind::kKey: out += (k.extended ? "0," : "") + std::to_string(k.code) + " "; break;
+      case Input::Kind::kLeftClick: out += "left "; break;
+      case Input::Kind::kRightClick: out += "right "; break;
+      case Input::Kind::kBreak: out += "break "; break;
+    }
+  }
+  return out;
+}
+
+// One call on exactly `bytes`, copied to a heap block of that size, so that
+// a read past the end is caught by the address sanitizer.
+size_t Decode(const std::string& bytes, bool idle, std::vector<Input>& out,
+              const std::string& where) {
+  std::unique_ptr<char[]> block(new char[bytes.size() ? bytes.size() : 1]);
+  bytes.copy(block.get(), bytes.size());
+  const size_t before = out.size();
+  const size_t used = console::DecodeKeys(std::string_view(block.get(), bytes.size()), idle, out);
+  FUZZ_REQUIRE(used <= bytes.size(), where + ": took more bytes than it was given");
+  if (idle) FUZZ_REQUIRE(used == bytes.size(), where + ": bytes left after a pause");
+  FUZZ_REQUIRE(out.size() - before <= used, where + ": more keys than bytes taken");
+  for (size_t i = before; i < out.size(); ++i) {
+    const Input& k = out[i];
+    switch (k.kind) {
+      case Input::Kind::kKey:
+        if (k.extended)
+          FUZZ_REQUIRE(kScanCodes.count(k.code) == 1,
+                  where + ": unknown scan code " + std::to_string(k.code));
+        else  // a plain 0 would read as the prefix of an extended key
+          FUZZ_REQUIRE(k.code != 0, where + ": a plain key of code 0");
+        break;
+      case Input::Kind::kLeftClick:
+      case Input::Kind::kRightClick:
+      case Input::Kind::kBreak:
+        FUZZ_REQUIRE(k.code == 0 && !k.extended, where + ": a click or break with a code");
+        break;
+      default:
+        throw Finding(where + ": an input of no kind");
+    }
+  }
+  return used;
+}
+
+// Feeds the pieces in turn; after a piece marked idle the rest is settled.
+// Returns the keys and leaves in `rest` what waits undecoded at the end.
+std::vector<Input> Feed(const std::vector<std::string>& pieces, const std::vector<bool>& idle,
+                        std::string& rest, const std::string& where) {
+  std::vector<Input> keys;
+  rest.clear();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    rest += pieces[i];
+    rest.erase(0, Decode(rest, false, keys, where));
+    if (idle[i]) {
+      rest.erase(0, Decode(rest, true, keys, where));
+      FUZZ_REQUIRE(rest.empty(), where + ": bytes left after a pause");
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+// The input: one byte of up to 7 cuts and, in its top bits, which of the
+// first 5 cuts are pauses; two bytes per cut position; the rest the bytes.
+void CheckKeyDecoder(const uint8_t* data, size_t size) {
+  ByteReader in(data, size);
+  const uint8_t header = in.Byte();
+  const int cuts = header & 7;
+  std::vector<size_t> positions;
+  for (int i = 0; i < cuts; ++i) positions.push_back(in.Word());
+  const size_t start = size < 1 + 2 * static_cast<size_t>(cuts) ? size : 1 + 2 * cuts;
+  const std::string bytes(reinterpret_cast<const char*>(data) + start, size - start);
+  const std::string where = "bytes " + Hex(data + start, size - start);
+
+  std::vector<size_t> ends;
+  std::vector<bool> pause;
+  for (int i = 0; i < cuts; ++i) {
+    ends.push_back(bytes.empty() ? 0 : positions[i] % (bytes.size() + 1));
+    pause.push_back(i < 5 && (header >> (3 + i) & 1));
+  }
+  // Pieces in the order of their cuts; equal cuts give empty pieces.
+  std::vector<size_t> order(ends);
+  std::sort(order.begin(), order.end());
+  std::vector<std::string> pieces;
+  std::vector<bool> idle, no_pause;
+  size_t from = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    pieces.push_back(bytes.substr(from, order[i] - from));
+    from = order[i];
+    // The pause of the cut that lies here.
+    bool p = false;
+    for (int j = 0; j < cuts; ++j) p = p || (ends[j] == order[i] && pause[j]);
+    idle.push_back(p);
+    no_pause.push_back(false);
+  }
+  pieces.push_back(bytes.substr(from));
+  idle.push_back(true);  // the end of the input is a pause
+  no_pause.push_back(false);
+
+  // In one piece, then settled.
+  std::string whole_rest;
+  const std::vector<Input> whole = Feed({bytes}, {false}, whole_rest, where);
+  std::vector<Input> settled = whole;
+  std::string left = whole_rest;
+  left.erase(0, Decode(left, true, settled, where));
+
+  // The same call again gives the same keys.
+  std::string again_rest;
+  FUZZ_REQUIRE(Describe(Feed({bytes}, {false}, again_rest, where)) == Describe(whole) &&
+              again_rest == whole_rest,
+          where + ": two decodings of the same bytes differ");
+
+  // In pieces without a pause: the same keys and the same bytes waiting.
+  std::string piece_rest;
+  const std::vector<Input> in_pieces = Feed(pieces, no_pause, piece_rest, where);
+  FUZZ_REQUIRE(Describe(in_pieces) == Describe(whole) && piece_rest == whole_rest,
+          where + ": in pieces gives " + Describe(in_pieces) + "(waiting " +
+              Hex(reinterpret_cast<const uint8_t*>(piece_rest.data()), piece_rest.size()) +
+              "), in one piece " + Describe(whole) + "(waiting " +
+              Hex(reinterpret_cast<const uint8_t*>(whole_rest.data()), whole_rest.size()) + ")");
+
+  // With pauses: everything settled; with no pause inside, the settled keys
+  // of the one piece.
+  std::string paused_rest;
+  const std::vector<Input> paused = Feed(pieces, idle, paused_rest, where);
+  FUZZ_REQUIRE(paused_rest.empty(), where + ": bytes left at the end");
+  bool any_pause = false;
+  for (size_t i = 0; i + 1 < idle.size(); ++i) any_pause = any_pause || idle[i];
+  if (!any_pause)
+    FUZZ_REQUIRE(Describe(paused) == Describe(settled),
+            where + ": settled in pieces gives " + Describe(paused) + ", in one piece " +
+                Describe(settled));
+}
+
+}  // namespace fuzz

@@ -1,0 +1,271 @@
+// The start-up computation and the graph screen on any record and any date.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "console/memory_console.h"
+#include "display/graph.h"
+#include "fuzz/fuzz_entries.h"
+#include "fuzz/fuzz_input.h"
+#include "usagelog/calendar.h"
+#include "usagelog/file_ops.h"
+#include "usagelog/scale.h"
+#include "usagelog/text.h"
+#include "usagelog/usage_log.h"
+
+namespace fuzz {
+namespace {
+
+using console::Cell;
+using console::MemoryConsole;
+using usagelog::ProgramState;
+
+constexpr int kMonthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+struct Numbers {
+  int64_t month, day, year;
+};
+
+Numbers NumbersOf(const std::string& text) {
+  using usagelog::FirstChars;
+  using usagelog::LastChars;
+  using usagelog::TextToNumber;
+  return {TextToNumber(FirstChars(text, 2)), TextToNumber(FirstChars(LastChars(text, 5), 2)),
+          TextToNumber(LastChars(text, 2))};
+}
+
+// The day count as the calendar's loops give it, counted step by step: whole
+// years, then months, then days. Nothing when the loops would not end (a
+// start after the end) or would use a month that has no length.
+std::optional<int64_t> CountByLoops(Numbers start, Numbers end) {
+  int64_t m = start.month, d = start.day, y = start.year, n = 0;
+  if (m < 0 || m > 12) return std::nullopt;
+  while (y != end.year) {
+    if (y > end.year) return std::nullopt;  // y only grows
+    n += m == 0 ? 1 : kMonthLength[m] - d + 1;
+    d = 1;
+    if (++m == 13) m = 1, ++y;
+    while (m != 1) {
+      n += kMonthLength[m];
+      if (++m == 13) m = 1, ++y;
+    }
+  }
+  while (m != end.month) {
+    if (m > 12) return std::nullopt;  // m only grows
+    n += m == 0 ? 1 : kMonthLength[m] - d + 1;
+    d = 1;
+    ++m;
+  }
+  if (d > end.day) return std::nullopt;  // d only grows
+  return n + (end.day - d);
+}
+
+// The count wherever the program's rules define it: the loops; a start
+// month outside 0..12 as month 0; a start year above the end's puts the end
+// a century on; a start later in the same year counts minus the days from
+// the end forward to it; held within 16 bits.
+std::optional<int64_t> ExpectedDayCount(const std::string& end_text, const std::string& start_text) {
+  Numbers start = NumbersOf(start_text), end = NumbersOf(end_text);
+  if (start.month < 0 || start.month > 12) start.month = 0;
+  if (start.year > end.year) end.year += 100;
+  std::optional<int64_t> n = CountByLoops(start, end);
+  if (!n && start.year == end.year) {
+    std::optional<int64_t> back = CountByLoops(end, start);
+    if (back) n = -*back;
+  }
+  if (n) n = std::clamp<int64_t>(*n, INT16_MIN, INT16_MAX);
+  return n;
+}
+
+bool IsRealDate(const console::Date& d) {
+  return d.year >= 10 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
+}
+
+// The last column each row of the graph screen may use; beyond it the
+// cells stay as the clear left them.
+int LastColumnOfRow(int row) {
+  if (row == 1 || row == 25) return 79;
+  if (row == 24) return 45;
+  return 75;
+}
+
+void CheckScreen(const MemoryConsole& con, const ProgramState& state, int selected,
+                 const std::string& where) {
+  const Cell blank{' ', console::kNormalAttribute};
+  for (int row = 1; row <= console::kRows; ++row)
+    for (int column = LastColumnOfRow(row) + 1; column <= console::kColumns; ++column)
+      FUZZ_REQUIRE(con.GetCell(column, row) == blank,
+              where + ": drawn outside the graph's layout at column " + std::to_string(column) +
+                  ", row " + std::to_string(row) + "\n" + con.Dump());
+  const console::Cursor& cursor = con.cursor();
+  FUZZ_REQUIRE(cursor.start_position ||
+              (cursor.column >= 1 && cursor.column <= console::kColumns && cursor.row >= 1 &&
+               cursor.row <= console::kRows),
+          where + ": cursor off the screen");
+
+  const std::string days = "(" + usagelog::DecimalText(state.day_count) + " days)";
+  FUZZ_REQUIRE(con.TextAt(66, 1, static_cast<int>(days.size())) == days,
+          where + ": title does not show " + days + "\n" + con.DumpRow(1));
+
+  for (int hour = 0; hour < usagelog::kHours; ++hour) {
+    const int level = usagelog::BarLevel(state, hour);
+    const int x = 5 + 3 * hour;
+    const uint8_t attribute =
+        console::Attribute(hour == selected ? display::kSelectedBarColour : display::kBarColour, 0);
+    const int shown = std::clamp(level, 0, 20);
+    for (int row = 2; row <= 21; ++row) {
+      const Cell a = con.GetCell(x, row), b = con.GetCell(x + 1, row);
+      FUZZ_REQUIRE(a.attribute == attribute && b.attribute == attribute,
+              where + ": bar " + std::to_string(hour) + " in the wrong colour");
+      const bool filled = a.character == 0xDB && b.character == 0xDB;
+      FUZZ_REQUIRE(filled == (row >= 22 - shown),
+              where + ": bar " + std::to_string(hour) + " at level " + std::to_string(level) +
+                  (filled ? " filled" : " empty") + " on row " + std::to_string(row) + "\n" +
+                  con.Dump());
+    }
+    const bool floor_mark = con.TextAt(x, 21, 2) == "__";
+    FUZZ_REQUIRE(floor_mark == (level < 1), where + ": floor mark of bar " + std::to_string(hour));
+  }
+}
+
+// One step of one level on a state that has its scale, and what it must do.
+void CheckStep(ProgramState& state, MemoryConsole& con, int index, bool up, const std::string& where) {
+  const std::string name = where + (up ? ": StepBarUp(" : ": StepBarDown(") + std::to_string(index) + ")";
+  const usagelog::UsageLog before = state.log;
+  const bool changed_before = state.graph_changed;
+  const size_t tones_before = con.EventsOf(MemoryConsole::Event::Kind::kTone).size();
+  if (up)
+    usagelog::StepBarUp(state, index);
+  else
+    usagelog::StepBarDown(state, index);
+  const auto tones = con.EventsOf(MemoryConsole::Event::Kind::kTone);
+  const bool refused = tones.size() == tones_before + 1;
+  if (refused) FUZZ_REQUIRE(tones.back().a == 100 && tones.back().b == 50, name + ": refusal tone");
+
+  if (index < 0 || index >= usagelog::kHours) {
+    FUZZ_REQUIRE(state.log == before && state.graph_changed == changed_before,
+            name + ": a step off the bars changed the state");
+    return;
+  }
+  usagelog::UsageLog expected = before;
+  if (state.has_scale) {
+    ProgramState probe = state;  // the level as it was before the step
+    probe.log = before;
+    const int64_t level = usagelog::BarLevel(probe, index);
+    const int64_t target = (up ? level + 1 : level - 1) * state.level_unit;
+    const bool allowed = up ? level < 20 && target <= UINT16_MAX : level >= 1;
+    if (allowed) expected.hour_minutes[index] = static_cast<uint16_t>(target);
+    FUZZ_REQUIRE(refused == !allowed, name + ": refusal tone " + (refused ? "sounded" : "missing") +
+                                     " at level " + std::to_string(level));
+    FUZZ_REQUIRE(state.graph_changed == (allowed || changed_before), name + ": GraphChanged");
+  } else {
+    FUZZ_REQUIRE(refused, name + ": a step without a scale was not refused");
+    FUZZ_REQUIRE(state.graph_changed == changed_before, name + ": GraphChanged without a scale");
+  }
+  FUZZ_REQUIRE(state.log == expected,
+          name + ": value " + std::to_string(state.log.hour_minutes[index]) + ", expected " +
+              std::to_string(expected.hour_minutes[index]));
+}
+
+}  // namespace
+
+void CheckStartUp(const uint8_t* data, size_t size) {
+  ByteReader in(data, size);
+  usagelog::RecordBytes record = in.Record();
+  const FuzzDate date = ReadDate(in);
+  const int up_index = in.Byte() % 26 - 1;  // -1 and 24 lie off the bars
+  const int down_index = in.Byte() % 26 - 1;
+  const int selected = in.Byte() % usagelog::kHours;
+
+  const std::string where = "record " + Hex(record.data(), record.size()) + ", date " +
+                            DescribeDate(date.date);
+  if (date.log_start_today) {
+    usagelog::UsageLog log = usagelog::DecodeUsageLog(record);
+    usagelog::SetLogStartText(log, usagelog::DateTextOf(date.date));
+    record = usagelog::EncodeUsageLog(log);
+  }
+  FUZZ_REQUIRE(usagelog::EncodeUsageLog(usagelog::DecodeUsageLog(record)) == record,
+          where + ": the record does not encode back to its bytes");
+
+  MemoryConsole con;
+  con.SetToday(date.date);
+  usagelog::PosixFileOps files;  // never called
+  ProgramState state(con, files);
+  const usagelog::UsageLog loaded = usagelog::DecodeUsageLog(record);
+  ComputeStartUp(state, record);
+
+  // Today.
+  if (IsRealDate(date.date)) {
+    const std::string& t = state.today;
+    bool form = t.size() == 8 && t[2] == '-' && t[5] == '-';
+    for (int i : {0, 1, 3, 4, 6, 7}) form = form && t.size() == 8 && t[i] >= '0' && t[i] <= '9';
+    FUZZ_REQUIRE(form, where + ": Today is \"" + t + "\"");
+  }
+
+  // The step back and the count.
+  const std::string loaded_start = usagelog::LogStartText(loaded);
+  const std::string start = usagelog::LogStartText(state.log);
+  if (loaded_start != state.today) {
+    FUZZ_REQUIRE(state.log.log_start_length == loaded.log_start_length &&
+                state.log.log_start_chars == loaded.log_start_chars,
+            where + ": LogStart changed though it is not Today");
+  } else if (IsRealDate(date.date)) {
+    FUZZ_REQUIRE(start.size() == 8, where + ": stepped-back LogStart \"" + start + "\"");
+    FUZZ_REQUIRE(state.day_count == 1, where + ": LogStart of Today stepped back to \"" + start +
+                                      "\", DayCount " + std::to_string(state.day_count));
+  }
+  const std::optional<int64_t> expected_count = ExpectedDayCount(state.today, start);
+  if (expected_count)
+    FUZZ_REQUIRE(state.day_count == *expected_count,
+            where + ": CountDays(\"" + state.today + "\", \"" + start + "\") is " +
+                std::to_string(state.day_count) + ", the loops give " +
+                std::to_string(*expected_count));
+
+  // The scale and the capping.
+  const int dc = state.day_count;
+  if (dc >= 1) {
+    FUZZ_REQUIRE(state.has_scale && state.hour_capacity == static_cast<uint32_t>(dc) * 60 &&
+                state.level_unit == static_cast<uint32_t>(dc) * 3,
+            where + ": scale of DayCount " + std::to_string(dc));
+  } else {
+    FUZZ_REQUIRE(!state.has_scale, where + ": a scale for DayCount " + std::to_string(dc));
+  }
+  bool any_cut = false;
+  for (int h = 0; h < usagelog::kHours; ++h) {
+    const uint32_t was = loaded.hour_minutes[h];
+    const uint32_t want = state.has_scale ? std::min(was, state.hour_capacity) : was;
+    any_cut = any_cut || want != was;
+    FUZZ_REQUIRE(state.log.hour_minutes[h] == want,
+            where + ": hour " + std::to_string(h) + " holds " +
+                std::to_string(state.log.hour_minutes[h]) + " after the capping, expected " +
+                std::to_string(want));
+  }
+  FUZZ_REQUIRE(state.values_capped == any_cut, where + ": ValuesCapped");
+  FUZZ_REQUIRE(state.log.tail_words == loaded.tail_words, where + ": TailWords changed");
+  FUZZ_REQUIRE(!state.graph_changed, where + ": GraphChanged set at start-up");
+
+  auto check_levels = [&](const std::string& when) {
+    for (int h = 0; h < usagelog::kHours; ++h) {
+      const int level = usagelog::BarLevel(state, h);
+      FUZZ_REQUIRE(level >= 0 && level <= 20, where + when + ": BarLevel(" + std::to_string(h) + ") is " +
+                            std::to_string(level) + " with DayCount " + std::to_string(dc));
+      if (!state.has_scale) FUZZ_REQUIRE(level == 0, where + when + ": a level without a scale");
+    }
+  };
+  check_levels("");
+  CheckStep(state, con, up_index, true, where);
+  CheckStep(state, con, down_index, false, where);
+  check_levels(" after the steps");
+
+  // The graph screen as start-up and edit mode draw it.
+  display::DrawGraphFrame(state);
+  display::DrawStatusLine(state);
+  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(state, h, display::kBarColour);
+  CheckScreen(con, state, -1, where + ", graph");
+  display::DrawEditStatusLine(state);
+  display::DrawBar(state, selected, display::kSelectedBarColour);
+  display::HighlightHourLabel(state, selected);
+  CheckScreen(con, state, selected, where + ", edit mode");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,275 @@
+/* A preload library for the tests of the built program: it fails one chosen
+ * call on TIMELOG.BBS, and touches no other file. BUSYPLOT_FAULT, read here
+ * only, names the call, which one of its kind, and how it fails:
+ *
+ *   BUSYPLOT_FAULT=KIND:N:HOW
+ *   KIND  open (open, openat), read (read, pread), write (write, pwrite),
+ *         ftruncate, fsync (fsync, fdatasync), close
+ *   N     1 for the first call of that kind on the file, 2 for the second...
+ *   HOW   an errno name (EIO, ENOSPC, EACCES, EDQUOT, EROFS, EFBIG, EBADF,
+ *         EINTR) or number: the call fails with it and does nothing;
+ *         short: a read or write moves half of its bytes;
+ *         eof:   a read gives end of file;
+ *         full:  a write moves half of its bytes and the next write on the
+ *                file, which would move the rest, fails with ENOSPC: a disk
+ *                that fills up part way through the record.
+ *
+ * A failed close still releases the descriptor, as close(2) does. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum Kind { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kKinds };
+enum How { kNone, kError, kShort, kEof, kFull };
+
+static const char* const kKindNames[kKinds] = {"open", "read", "write", "ftruncate", "fsync",
+                                               "close"};
+
+static struct {
+  int parsed;
+  int kind;
+  int nth;
+  int how;
+  int error;
+  int disk_full; /* the write after a "full" one fails */
+  int counts[kKinds];
+} fault;
+
+#define kMaxFds 4096
+static unsigned char tracked[kMaxFds];
+
+static int ErrorNumber(const char* name) {
+  static const struct {
+    const char* name;
+    int value;
+  } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EDQUOT", EDQUOT},
+                 {"EROFS", EROFS},   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINTR", EINTR},
+                 {"EPERM", EPERM},   {"ENOENT", ENOENT}, {"EMFILE", EMFILE}};
+  for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i)
+    if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].value;
+  return atoi(name);
+}
+
+static void Parse(void) {
+  if (fault.parsed) return;
+  fault.parsed = 1;
+  fault.how = kNone;
+  const char* spec = getenv("BUSYPLOT_FAULT");
+  if (!spec || !*spec) return;
+  char text[64];
+  strncpy(text, spec, sizeof text - 1);
+  text[sizeof text - 1] = '\0';
+  char* kind = strtok(text, ":");
+  char* nth = strtok(NULL, ":");
+  char* how = strtok(NULL, ":");
+  if (!kind || !nth || !how) return;
+  if (strcmp(kind, "openat") == 0) kind = "open";
+  if (strcmp(kind, "pread") == 0) kind = "read";
+  if (strcmp(kind, "pwrite") == 0) kind = "write";
+  if (strcmp(kind, "fdatasync") == 0) kind = "fsync";
+  fault.kind = -1;
+  for (int k = 0; k < kKinds; ++k)
+    if (strcmp(kind, kKindNames[k]) == 0) fault.kind = k;
+  if (fault.kind < 0) return;
+  fault.nth = atoi(nth);
+  if (strcmp(how, "short") == 0) fault.how = kShort;
+  else if (strcmp(how, "eof") == 0) fault.how = kEof;
+  else if (strcmp(how, "full") == 0) fault.how = kFull;
+  else fault.how = kError, fault.error = ErrorNumber(how);
+}
+
+/* Counts a call of that kind on the file; returns how it is to fail. */
+static int Fails(int kind) {
+  Parse();
+  const int n = ++fault.counts[kind];
+  if (kind == kWrite && fault.disk_full) {
+    fault.disk_full = 0;
+    return kError;
+  }
+  if (fault.how == kNone || kind != fault.kind || n != fault.nth) return kNone;
+  return fault.how;
+}
+
+static int IsLogName(const char* path) {
+  if (!path) return 0;
+  const char* base = strrchr(path, '/');
+  return strcmp(base ? base + 1 : path, "TIMELOG.BBS") == 0;
+}
+
+static int IsTracked(int fd) { return fd >= 0 && fd < kMaxFds && tracked[fd]; }
+
+static void Track(int fd) {
+  if (fd >= 0 && fd < kMaxFds) tracked[fd] = 1;
+}
+
+/* The next definition of a function: the C library's (or a sanitizer's). */
+static void* Next(const char* name) { return dlsym(RTLD_NEXT, name); }
+/* Declares `real`, of function pointer type `type`, as the next `name`;
+ * copied through memcpy, as ISO C has no cast from an object pointer. */
+#define RESOLVE(type, name) \
+  type real;                \
+  do {                      \
+    void* next = Next(name); \
+    memcpy(&real, &next, sizeof real); \
+  } while (0)
+
+typedef int (*OpenFn)(const char*, int, ...);
+typedef int (*OpenatFn)(int, const char*, int, ...);
+
+/* An open of the file that is to fail does not happen at all. */
+static int OpenFails(const char* path) {
+  if (!IsLogName(path)) return 0;
+  if (Fails(kOpen) == kError) {
+    errno = fault.error;
+    return 1;
+  }
+  return 0;
+}
+
+static mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+}
+
+#define DEFINE_OPEN(name)                                \
+  int name(const char* path, int flags, ...) {           \
+    va_list args;                                        \
+    va_start(args, flags);                               \
+    const mode_t mode = ModeOf(flags, args);             \
+    va_end(args);                                        \
+    if (OpenFails(path)) return -1;                      \
+    RESOLVE(OpenFn, #name);                              \
+    const int fd = real(path, flags, mode);              \
+    if (IsLogName(path)) Track(fd);                      \
+    return fd;                                           \
+  }
+#define DEFINE_OPENAT(name)                                     \
+  int name(int dir, const char* path, int flags, ...) {         \
+    va_list args;                                               \
+    va_start(args, flags);                                      \
+    const mode_t mode = ModeOf(flags, args);                    \
+    va_end(args);                                               \
+    if (OpenFails(path)) return -1;                             \
+    RESOLVE(OpenatFn, #name);                                   \
+    const int fd = real(dir, path, flags, mode);                \
+    if (IsLogName(path)) Track(fd);                             \
+    return fd;                                                  \
+  }
+DEFINE_OPEN(open)
+DEFINE_OPEN(open64)
+DEFINE_OPENAT(openat)
+DEFINE_OPENAT(openat64)
+
+int __open_2(const char* path, int flags) { return open(path, flags); }
+int __open64_2(const char* path, int flags) { return open64(path, flags); }
+int __openat_2(int dir, const char* path, int flags) { return openat(dir, path, flags); }
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  typedef ssize_t (*Fn)(int, void*, size_t);
+  if (IsTracked(fd)) {
+    switch (Fails(kRead)) {
+      case kError: errno = fault.error; return -1;
+      case kEof: return 0;
+      case kShort: size = size > 1 ? size / 2 : size; break;
+      default: break;
+    }
+  }
+  RESOLVE(Fn, "read");
+  return real(fd, buffer, size);
+}
+
+#define DEFINE_PREAD(name)                                           \
+  ssize_t name(int fd, void* buffer, size_t size, off_t offset) {    \
+    typedef ssize_t (*Fn)(int, void*, size_t, off_t);                \
+    if (IsTracked(fd)) {                                             \
+      switch (Fails(kRead)) {                                        \
+        case kError: errno = fault.error; return -1;                 \
+        case kEof: return 0;                                         \
+        case kShort: size = size > 1 ? size / 2 : size; break;       \
+        default: break;                                              \
+      }                                                              \
+    }                                                                \
+    RESOLVE(Fn, #name);                                              \
+    return real(fd, buffer, size, offset);                           \
+  }
+DEFINE_PREAD(pread)
+DEFINE_PREAD(pread64)
+
+/* What a write of `size` bytes may move, or -1 when it is to fail. */
+static ssize_t WriteAllowance(int fd, size_t size) {
+  if (!IsTracked(fd)) return (ssize_t)size;
+  switch (Fails(kWrite)) {
+    case kError:
+      errno = fault.how == kFull ? ENOSPC : fault.error;
+      return -1;
+    case kFull:
+      fault.disk_full = 1;
+      return (ssize_t)(size > 1 ? size / 2 : size);
+    case kShort: return (ssize_t)(size > 1 ? size / 2 : size);
+    default: return (ssize_t)size;
+  }
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  typedef ssize_t (*Fn)(int, const void*, size_t);
+  const ssize_t allowed = WriteAllowance(fd, size);
+  if (allowed < 0) return -1;
+  RESOLVE(Fn, "write");
+  return real(fd, buffer, (size_t)allowed);
+}
+
+#define DEFINE_PWRITE(name)                                                 \
+  ssize_t name(int fd, const void* buffer, size_t size, off_t offset) {     \
+    typedef ssize_t (*Fn)(int, const void*, size_t, off_t);                 \
+    const ssize_t allowed = WriteAllowance(fd, size);                       \
+    if (allowed < 0) return -1;                                             \
+    RESOLVE(Fn, #name);                                                     \
+    return real(fd, buffer, (size_t)allowed, offset);                       \
+  }
+DEFINE_PWRITE(pwrite)
+DEFINE_PWRITE(pwrite64)
+
+#define DEFINE_FTRUNCATE(name)                              \
+  int name(int fd, off_t length) {                          \
+    typedef int (*Fn)(int, off_t);                          \
+    if (IsTracked(fd) && Fails(kTruncate) == kError) {      \
+      errno = fault.error;                                  \
+      return -1;                                            \
+    }                                                       \
+    RESOLVE(Fn, #name);                                     \
+    return real(fd, length);                                \
+  }
+DEFINE_FTRUNCATE(ftruncate)
+DEFINE_FTRUNCATE(ftruncate64)
+
+#define DEFINE_SYNC(name)                              \
+  int name(int fd) {                                   \
+    typedef int (*Fn)(int);                            \
+    if (IsTracked(fd) && Fails(kSync) == kError) {     \
+      errno = fault.error;                             \
+      return -1;                                       \
+    }                                                  \
+    RESOLVE(Fn, #name);                                \
+    return real(fd);                                   \
+  }
+DEFINE_SYNC(fsync)
+DEFINE_SYNC(fdatasync)
+
+int close(int fd) {
+  typedef int (*Fn)(int);
+  RESOLVE(Fn, "close");
+  if (IsTracked(fd)) {
+    tracked[fd] = 0;
+    if (Fails(kClose) == kError) {
+      real(fd);
+      errno = fault.error;
+      return -1;
+    }
+  }
+  return real(fd);
+}

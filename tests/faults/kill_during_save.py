@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Kills the built busyplot with SIGKILL at a random moment of a save, many
+times over, and checks that TIMELOG.BBS then holds exactly its old bytes or
+exactly the new record, every time.
+
+Each run edits a bar and starts a save, by F2 or by Y at the exit question,
+and is killed between 0 and 250 ms after that key was sent: the save waits
+100 ms, writes, and sounds a tone of 100 ms before "Press ANY key"."""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_run  # noqa: E402
+from pty_run import EDIT, F2, F10  # noqa: E402
+
+LEAVE_EDIT = F10  # a whole sequence, so that every key can go at once
+KILL_WINDOW_S = 0.25
+
+
+def one_run(program, scratch, seed):
+    rng = random.Random(seed)
+    by_f2 = rng.random() < 0.5
+    delay = rng.uniform(0.0, KILL_WINDOW_S)
+    old, new, today = pty_run.old_and_new_record()
+    work = tempfile.mkdtemp(dir=scratch)
+    log = os.path.join(work, pty_run.LOG_NAME)
+    with open(log, "wb") as f:
+        f.write(old)
+    run = pty_run.PtyRun(program, work)
+    run.settle(quiet=0.1)
+    if run.exited():
+        run.finish()
+        shutil.rmtree(work, ignore_errors=True)
+        return "error", "ended before the keys", seed
+    keys = b"".join(EDIT[:-1]) + LEAVE_EDIT
+    keys += F2 if by_f2 else F10 + b"Y"
+    run.send(keys)
+    deadline = time.monotonic() + delay
+    while time.monotonic() < deadline:
+        run.pump(max(0.0, deadline - time.monotonic()))
+    run.kill()
+    status = run.finish()
+    with open(log, "rb") as f:
+        now = f.read()
+    shutil.rmtree(work, ignore_errors=True)
+    text = run.text()
+    phase = ("after the tone" if "Press ANY key" in text else
+             "in the save window" if "Now saving TIMELOG.BBS" in text else
+             "before the save window")
+    if today != pty_run.today_text():
+        return "skipped", "the date changed", seed
+    if status != -9:
+        return "error", "exit status %s, not killed" % status, seed
+    if now == old:
+        return "old", phase, seed
+    if now == new:
+        return "new", phase, seed
+    return "other", "%s: %d bytes %s" % (phase, len(now), now.hex()), seed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--runs", type=int, default=1000)
+    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    print("seed %d" % seed, flush=True)
+
+    base = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    scratch = tempfile.mkdtemp(prefix="busyplot-kill-", dir=base)
+    started = time.monotonic()
+    try:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            results = list(pool.map(lambda i: one_run(program, scratch, seed + i),
+                                    range(args.runs)))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    counts = {}
+    phases = {}
+    for outcome, detail, _ in results:
+        counts[outcome] = counts.get(outcome, 0) + 1
+        if outcome in ("old", "new"):
+            phases[(detail, outcome)] = phases.get((detail, outcome), 0) + 1
+    for phase in ("before the save window", "in the save window", "after the tone"):
+        print("killed %-22s: %4d old, %4d new" % (
+            phase, phases.get((phase, "old"), 0), phases.get((phase, "new"), 0)))
+    bad = [r for r in results if r[0] in ("other", "error")]
+    for outcome, detail, run_seed in bad[:20]:
+        print("run of seed %d: %s: %s" % (run_seed, outcome, detail))
+    print("%d runs in %.0f s: %d old, %d new, %d neither, %d failed to run, %d skipped" % (
+        len(results), time.monotonic() - started, counts.get("old", 0), counts.get("new", 0),
+        counts.get("other", 0), counts.get("error", 0), counts.get("skipped", 0)))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

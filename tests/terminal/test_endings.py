@@ -1,0 +1,133 @@
+"""Every way a run can end early, in every state that waits for a key:
+Ctrl-C typed, SIGINT, SIGTERM and SIGHUP sent from outside, and a crash
+(SIGSEGV, SIGABRT and the other signals that dump core). The terminal must
+be given back each time (cursor shown, no mouse reporting, auto-wrap on, the
+tty modes as they were), and TIMELOG.BBS must hold exactly the bytes it had
+or exactly the new record."""
+
+import signal
+
+import busyplot_terminal as bt
+
+# The exit status the shell sees: a code of the program's own, or 128 + the
+# signal for a process that dies by it.
+SIGNAL_ENDINGS = {
+    signal.SIGTERM: 128 + signal.SIGTERM,
+    signal.SIGHUP: 128 + signal.SIGHUP,
+    signal.SIGINT: 255,  # as Ctrl-Break
+}
+
+
+class EndingTest(bt.TerminalTest):
+
+    def end_in_every_state(self, end, exit_code, states=bt.TerminalTest.STATES,
+                           writes_break=False):
+        """For each state: starts the typical run, brings it there, calls
+        end(pane), and checks the ending."""
+        for state in states:
+            with self.subTest(state=state):
+                self.setUp()
+                pane, graph = self.start_graph()
+                want_log, (column, row), shown = self.enter_state(pane, graph, state)
+                end(pane)
+                self.assert_exit(pane, exit_code)
+                if writes_break:
+                    self.assert_break_written(pane, shown, column, row)
+                self.assert_modes_restored(pane)
+                self.assertEqual(self.read_log(), want_log, "TIMELOG.BBS after the end")
+                pane.kill()
+
+    def assert_break_written(self, pane, shown, column, row):
+        """"^C" and a line end at the cursor, the rest of the screen as it
+        was: not cleared."""
+        want = bt.Screen([list(r) for r in shown.rows])
+        want.rows[row - 1][column - 1] = bt.Look("^", bt.ANY, bt.ANY, frozenset())
+        want.rows[row - 1][column] = bt.Look("C", bt.ANY, bt.ANY, frozenset())
+        pane.wait_screen(want, '"^C" at column %d, row %d over the screen' % (column, row))
+        x, y, _ = pane.cursor()
+        self.assertEqual((x, y), (0, row), "the cursor after the line end")
+
+
+class CtrlCTest(EndingTest):
+
+    def test_ctrl_c(self):
+        self.end_in_every_state(lambda pane: pane.keys("C-c"), 255, writes_break=True)
+
+    def test_keys_behind_ctrl_c_are_discarded(self):
+        pane, graph = self.start_graph()
+        pane.send_hex(b"\x03;D")  # Ctrl-C, then F1 and F10 as plain characters
+        self.assert_exit(pane, 255)
+        self.assert_break_written(pane, graph.draw().looks(), 1, 1)
+        self.assert_modes_restored(pane)
+
+
+class SignalTest(EndingTest):
+
+    def end_by(self, signum):
+        self.end_in_every_state(lambda pane: pane.signal(signum), SIGNAL_ENDINGS[signum],
+                                writes_break=signum == signal.SIGINT)
+
+    def test_sigterm(self):
+        self.end_by(signal.SIGTERM)
+
+    def test_sighup(self):
+        self.end_by(signal.SIGHUP)
+
+    def test_sigint(self):
+        self.end_by(signal.SIGINT)
+
+
+# Signals whose default action dumps core: what a crash (or kill -QUIT)
+# ends the run with.
+CRASH_SIGNALS = (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                 signal.SIGQUIT)
+
+
+class CrashTest(EndingTest):
+
+    def test_crash_restores_the_terminal(self):
+        for signum in CRASH_SIGNALS:
+            with self.subTest(signal=signum.name):
+                self.end_in_every_state(lambda pane: pane.signal(signum), 128 + signum,
+                                        states=("main loop", "exit question"))
+
+
+class HangUpTest(bt.TerminalTest):
+    """The terminal goes away under the program (its window closed): the
+    run ends as on SIGHUP, and the log is whole."""
+
+    def test_hang_up(self):
+        f2, f3, f10, up, esc = b"\x1bOQ", b"\x1bOR", b"\x1b[21~", b"\x1b[A", b"\x1b"
+        for state in ("main loop", "edit mode", "save window", "exit question"):
+            with self.subTest(state):
+                self.setUp()
+                self.write_log(bt.typical_log().encode())
+                old = self.read_log()
+                graph = bt.Graph(bt.typical_log())
+                raised = graph.copy()
+                raised.step(0, +1)
+                run = bt.PtyRun(self.dir)
+                self.addCleanup(run.kill)
+                run.wait_screen(graph.draw().looks(), "the graph")
+                want_log = old
+                if state != "main loop":
+                    run.send(f3 + up)
+                    run.wait_screen(raised.draw(selected=0, label=0, edit=True).looks(),
+                                    "hour 0 raised in edit mode")
+                if state in ("save window", "exit question"):
+                    run.send(esc)
+                    run.wait_screen(raised.draw(label=0).looks(), "the graph after ESC")
+                    run.send(f2 if state == "save window" else f10)
+                    if state == "save window":
+                        want = bt.save_window(raised.draw(label=0))
+                        want_log = raised.log.encode()
+                    else:
+                        want = bt.exit_question(raised.draw(label=0))
+                    run.wait_screen(want.looks(), state)
+                run.hang_up()
+                self.assertEqual(run.wait(), 128 + signal.SIGHUP, "exit code")
+                self.assertEqual(self.read_log(), want_log, "TIMELOG.BBS after the hang-up")
+
+
+if __name__ == "__main__":
+    bt.main()

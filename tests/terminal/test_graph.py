@@ -1,0 +1,91 @@
+"""The graph screen as a terminal shows it: the whole 80 x 25 screen, cell for
+cell in characters and colours, on the typical log and on a sample log; and
+in a pane larger than the PC screen, where nothing of what was there before
+is left."""
+
+import os
+import subprocess
+
+import busyplot_terminal as bt
+
+
+class GraphScreenTest(bt.TerminalTest):
+
+    def test_typical_graph_cell_for_cell(self):
+        pane, graph = self.start_graph()
+        screen = pane.capture()
+        want = graph.draw().looks()
+        self.assertEqual(bt.screen_differences(screen, want, limit=40), [], screen.dump())
+        self.assertEqual(pane.plain_text(), [line.rstrip() for line in want.lines()],
+                         "characters of capture-pane without escapes")
+
+        # The parts that matter most, spelled out.
+        self.assertEqual(screen.text(1), "      Percentage of hourly system usage for "
+                         "01-10-90 to 15-10-90 (14 days)      ")
+        self.assertEqual((screen.at(7, 1).fg, screen.at(7, 1).bg), (11, 4), "title yellow on blue")
+        for row in range(2, 22):
+            want_bar = "██" if row >= 12 else "  "
+            self.assertEqual(screen.text(row, 5, 2), want_bar, "hour 0 at 50%%, row %d" % row)
+        self.assertEqual(screen.at(5, 12).fg, 1, "bars are red")
+        self.assertEqual(screen.at(5, 12).bg, 0, "bars are on black")
+        self.assertEqual(screen.text(21, 8, 2), "__", "the empty hour 1")
+        self.assertEqual((screen.at(2, 25).fg, screen.at(2, 25).bg), (0, 7),
+                         "status line black on light grey")
+        self.assertEqual(screen.at(5, 23).fg, 10, "hour labels light green")
+        self.assertEqual(screen.at(5, 24).fg, 14, "Midnight light cyan")
+        self.assertEqual(screen.at(41, 24).fg, 14, "Noon light cyan")
+        self.assertEqual(screen.at(4, 10).fg, 2, "axis green")
+        self.assertEqual(screen.at(80, 25).bg, None, "column 80 of the status row untouched")
+        self.assertEqual(screen.at(78, 10).bg, None, "right of the bars untouched")
+
+        modes = pane.modes()
+        self.assertEqual((modes["cursor_flag"], modes["alternate_on"]), ("0", "0"),
+                         "cursor hidden, no alternate screen while the graph shows")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+    def test_sample_log_from_make_sample_log(self):
+        maker = bt.PROGRAMS["make_sample_log"]
+        if not maker:
+            self.skipTest("no --make-sample-log given")
+        env = dict(os.environ, **bt.fake_date_env(bt.TYPICAL_DATE))
+        for days in (14, 300):
+            with self.subTest(days=days):
+                subprocess.run([maker, self.log_path(), str(days)], env=env, check=True)
+                log = bt.UsageLog(self.read_log())
+                graph = bt.Graph(log)
+                self.assertEqual(graph.day_count, days, "the sample log's start date")
+                pane = self.pane().start()
+                pane.wait_screen(graph.draw().looks(), "the graph of a %d-day sample log" % days)
+                pane.keys("F10")
+                self.assert_exit(pane, 0)
+                self.assert_modes_restored(pane)
+                self.assertEqual(self.read_log(), log.encode(), "nothing saved")
+                pane.kill()
+                os.remove(os.path.join(self.dir, "rc"))
+
+
+class LargePaneTest(bt.TerminalTest):
+
+    def test_nothing_left_of_the_old_text_in_a_larger_pane(self):
+        width, height = 100, 30
+        junk = b"\n".join(b"junk%02d " % r + b"#" * (width - 7) for r in range(1, height + 1))
+        self.write_log(bt.typical_log().encode())
+        graph = bt.Graph(bt.typical_log())
+        pane = self.pane(width=width, height=height, prelude=junk).start()
+        want = bt.Screen([row + [bt.Look(" ", bt.ANY, None, frozenset())] * (width - 80)
+                          for row in graph.draw().looks().rows]
+                         + [[bt.Look(" ", bt.ANY, None, frozenset())] * width] * (height - 25))
+        screen = pane.wait_screen(want, "the graph at the top left of a %dx%d pane, nothing else"
+                                  % (width, height))
+        self.assertNotIn("#", "".join(screen.lines()))
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+
+if __name__ == "__main__":
+    bt.main()

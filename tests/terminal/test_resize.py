@@ -1,0 +1,80 @@
+"""Resizing the terminal: a smaller one shows the top-left part of the
+screen, clipped and never wrapped; back at 80 x 25 (or larger) every cell is
+repainted as before."""
+
+import busyplot_terminal as bt
+
+SIZES = [
+    # the sizes in turn, each followed by a check
+    [(60, 15), (80, 25)],
+    [(100, 30), (80, 25)],
+    [(40, 10), (120, 40), (80, 25)],
+    [(80, 24), (79, 25), (80, 25)],
+]
+
+
+def padded(screen, width, height):
+    """`screen` at the top left of a larger blank one."""
+    blank = bt.Look(" ", bt.ANY, None, frozenset())
+    rows = [row + [blank] * (width - screen.width) for row in screen.rows]
+    return bt.Screen(rows + [[blank] * width] * (height - screen.height))
+
+
+class ResizeTest(bt.TerminalTest):
+
+    def resize_and_check(self, pane, want, what):
+        for sizes in SIZES:
+            for width, height in sizes:
+                pane.resize(width, height)
+                if width <= 80 and height <= 25:
+                    shown = want.cropped(width, height)
+                else:
+                    shown = padded(want, width, height)
+                pane.wait_screen(shown, "%s at %dx%d (after %s)" % (what, width, height, sizes))
+
+    def test_graph_repainted(self):
+        pane, graph = self.start_graph()
+        self.resize_and_check(pane, graph.draw().looks(), "the graph")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+    def test_started_in_a_small_terminal(self):
+        for width, height in ((80, 24), (70, 20)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.setUp()
+                self.write_log(bt.typical_log().encode())
+                want = bt.Graph(bt.typical_log()).draw().looks()
+                pane = self.pane(width=width, height=height).start()
+                pane.wait_screen(want.cropped(width, height), "the top-left part of the graph")
+                pane.resize(80, 25)
+                pane.wait_screen(want, "the whole graph once the terminal is 80x25")
+                pane.keys("F10")
+                self.assert_exit(pane, 0)
+                self.assert_cleared(pane)
+                self.assert_modes_restored(pane)
+                pane.kill()
+
+    def test_edit_mode_and_the_exit_question_repainted(self):
+        pane, graph = self.start_graph()
+        pane.keys("F3", "Right", "Up")
+        graph.step(1, +1)
+        want = graph.draw(selected=1, label=1, edit=True).looks()
+        pane.wait_screen(want, "edit mode")
+        self.resize_and_check(pane, want, "edit mode")
+        pane.keys("Escape")
+        pane.wait_screen(graph.draw(label=1).looks(), "the graph after ESC")
+        pane.keys("F10")
+        want = bt.exit_question(graph.draw(label=1)).looks()
+        pane.wait_screen(want, "the exit question")
+        self.resize_and_check(pane, want, "the exit question")
+        self.assertEqual(pane.cursor(), (48, 4, True), "the cursor back on the field")
+        pane.keys("N")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+
+if __name__ == "__main__":
+    bt.main()

@@ -1,0 +1,114 @@
+"""The save window (F2) and the help window (F1): what they show, and that
+closing them brings back the graph cell for cell."""
+
+import os
+
+import busyplot_terminal as bt
+
+
+class SaveWindowTest(bt.TerminalTest):
+
+    def test_unchanged_save(self):
+        pane, graph = self.start_graph()
+        old = self.read_log()
+        before_stat = os.stat(self.log_path())
+        before = pane.capture()
+        pane.keys("F2")
+        screen = pane.wait_screen(bt.save_window(graph.draw()).looks(), "the save window")
+        self.assertEqual(screen.text(7, 27, 22), "Now saving TIMELOG.BBS")
+        self.assertEqual(screen.text(9, 28, 20), "░" * 20, "progress bar at its end")
+        self.assertEqual(screen.at(30, 9).fg, bt.ansi_of_pc(3), "light shade cyan")
+        self.assertEqual(screen.text(11, 25, 26), "└─────Press ANY key──────┘")
+        self.assertEqual(screen.text(12, 24, 26), "█" * 25 + " ", "shadow on columns 24 to 48")
+        self.assertEqual([screen.text(r, 24, 2) for r in range(5, 13)],
+                         [" ┌"] + ["█│"] * 5 + ["█└", "██"], "shadow on column 24, rows 6 to 12")
+
+        # An extended key closes it and is consumed whole: F10 does not end the
+        # run, as the help window opening next shows.
+        pane.keys("F10")
+        pane.wait_screen(before, "the graph back after the save window, as before F2")
+        pane.keys("F1")
+        self.wait_help(pane, graph.draw(), "the help window (the run went on)")
+        pane.keys("Space")
+        pane.wait_screen(before, "the graph back after the help window")
+
+        self.assertEqual(self.read_log(), old, "an unchanged save gives the bytes back")
+        after_stat = os.stat(self.log_path())
+        self.assertEqual((after_stat.st_ino, after_stat.st_mode), (before_stat.st_ino,
+                                                                   before_stat.st_mode),
+                         "written in place, permissions kept")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+    def test_save_after_an_edit_then_quit_asks_nothing(self):
+        log = bt.typical_log()
+        log.tail_words = [65535] * 7
+        data = bytearray(log.encode())
+        data += b"tail of a longer file"
+        self.write_log(data)
+        graph = bt.Graph(log)
+        pane = self.pane().start()
+        pane.wait_screen(graph.draw().looks(), "the graph")
+        pane.keys("F3", "Up", "Escape")
+        graph.step(0, +1)
+        pane.wait_screen(graph.draw(label=0).looks(), "hour 0 raised")
+        pane.keys("F2")
+        pane.wait_screen(bt.save_window(graph.draw(label=0)).looks(), "the save window")
+        self.assertEqual(self.read_log(), graph.log.encode(),
+                         "the record is on disk at Press ANY key, the file cut to 71 bytes")
+        pane.keys("Enter")
+        pane.wait_screen(graph.draw(label=0).looks(), "the graph after the save")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+        self.assertEqual(self.read_log(), graph.log.encode())
+
+
+class HelpWindowTest(bt.TerminalTest):
+
+    def closing_colours(self, pane, wanted, what):
+        """Polls the closing line's colour until every one of `wanted` has
+        been seen; gives the colours seen."""
+        seen = set()
+        pane.wait(lambda s: seen.add(s.at(23, 18).fg) or wanted <= seen,
+                  "%s (colours seen: %s)" % (what, seen))
+        return seen
+
+    def test_help_window_blinks_and_closes(self):
+        pane, graph = self.start_graph()
+        before = pane.capture()
+        pane.keys("F1")
+        screen = self.wait_help(pane, graph.draw())
+        self.assertEqual(screen.text(3, 10, 61), "┌" + "─" * 25 + "┤ HELP ├" + "─" * 26 + "┐")
+        self.assertEqual(screen.text(3, 36, 8), "┤ HELP ├")
+        self.assertEqual(screen.text(5, 12, 22), "        BUSYPLOT v1.0 ")
+        self.assertEqual(screen.text(19, 10, 61), "└" + "─" * 59 + "┘")
+        self.assertEqual(screen.text(20, 9, 61), "█" * 60 + " ", "shadow on columns 9 to 68")
+        self.assertEqual((screen.at(14, 8).fg, screen.at(14, 8).bg),
+                         (bt.ansi_of_pc(14), bt.ansi_of_pc(1)), "text yellow on blue")
+
+        white, cyan = bt.ansi_of_pc(15), bt.ansi_of_pc(3)
+        self.closing_colours(pane, {white, cyan}, "the closing line to blink white and cyan")
+        pane.keys("x")
+        pane.wait_screen(before, "the graph back after the help window, as before F1")
+
+        # Closed by an extended key, which the main loop does not see.
+        pane.keys("F1")
+        self.wait_help(pane, graph.draw())
+        pane.keys("F10")
+        pane.wait_screen(before, "the graph back after F10 in the help window")
+        pane.keys("F1")
+        self.wait_help(pane, graph.draw(), "the help window again (the run went on)")
+        pane.keys("Escape")
+        pane.wait_screen(before, "the graph back after ESC in the help window")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
+
+if __name__ == "__main__":
+    bt.main()
