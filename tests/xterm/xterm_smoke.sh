@@ -53,12 +53,14 @@ if [ "$ok" != 1 ]; then
 fi
 sleep 0.3
 shot "$dir/shot.png"
-w=$(xdotool search --name busyplot-smoke | head -1)
+w=$(xdotool search --onlyvisible --name busyplot-smoke | head -1)
 geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}')
 convert-im6.q16 "$dir/shot.png" -crop "${geometry}+0+0" +repage "$out"
 
-xdotool windowfocus --sync "$w" 2>/dev/null || true
-xdotool key --window "$w" F10
+# xterm ignores synthetic key events: type through XTEST, with the pointer
+# over the window (no window manager: the focus follows the pointer).
+xdotool mousemove 200 200
+xdotool key F10
 for _ in $(seq 50); do [ -s "$dir/rc" ] && break; sleep 0.1; done
 rc=$(cat "$dir/rc" 2>/dev/null || echo none)
 if [ "$rc" != 0 ]; then
