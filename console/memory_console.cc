@@ -87,10 +87,15 @@ Input MemoryConsole::NextInput() {
   return next.input;
 }
 
-bool MemoryConsole::InputWaiting() { return !keys_.empty() && keys_.front().at_ms <= now_ms_; }
+bool MemoryConsole::InputWaiting() {
+  // No key will ever come: a loop that waits for one (the help window's
+  // blinking) would run for ever.
+  if (keys_.empty()) throw ScriptExhausted();
+  return keys_.front().at_ms <= now_ms_;
+}
 
 void MemoryConsole::DiscardInput() {
-  while (InputWaiting()) keys_.pop_front();
+  while (!keys_.empty() && keys_.front().at_ms <= now_ms_) keys_.pop_front();
 }
 
 void MemoryConsole::EmitLine(const std::string& text, const Cursor&) {

@@ -13,8 +13,8 @@
 
 namespace console {
 
-// Thrown when the program reads a key after the script has run out, so that
-// a test of an unfinished run fails instead of hanging.
+// Thrown when the program reads or waits for a key after the script has run
+// out, so that a test of an unfinished run fails instead of hanging.
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the key script has run out") {}
 };

@@ -119,5 +119,9 @@ TEST_F(HelpTest, ClosingLineColoursDuringTheCycle) {
   EXPECT_EQ(con.colours, (std::vector<int>{15, 3}));
 }
 
+TEST_F(HelpTest, NoKeyEverComingEndsTheScriptInsteadOfHanging) {
+  EXPECT_THROW(ShowHelpWindow(state_), console::ScriptExhausted);
+}
+
 }  // namespace
 }  // namespace display
