@@ -59,22 +59,26 @@ def spawn(argv, cwd, env):
     return pid, fd
 
 
-def read_quiet(fd, quiet, limit=10.0):
-    """Reads until nothing has come for `quiet` seconds."""
-    out = b""
+def chunks(fd, quiet, limit=10.0):
+    """Yields what comes, write by write, until nothing has come for `quiet`
+    seconds (or the program has ended)."""
     end = time.monotonic() + limit
     while time.monotonic() < end:
         r, _, _ = select.select([fd], [], [], quiet)
         if not r:
-            break
+            return
         try:
             chunk = os.read(fd, 65536)
         except OSError:
-            break
+            return
         if not chunk:
-            break
-        out += chunk
-    return out
+            return
+        yield chunk
+
+
+def read_quiet(fd, quiet, limit=10.0):
+    """Reads until nothing has come for `quiet` seconds."""
+    return b"".join(chunks(fd, quiet, limit))
 
 
 def env_for(date=True):
@@ -108,16 +112,7 @@ def read_step(fd, term, cleared, quiet):
     stages, the help window's blinking)."""
     total = bound = 0
     first = True
-    while True:
-        r, _, _ = select.select([fd], [], [], quiet)
-        if not r:
-            break
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
+    for chunk in chunks(fd, quiet):
         before = term.looks()
         cursor = (term.x, term.y)
         pen = (term.fg, term.bg)
@@ -183,19 +178,8 @@ def first_frame(argv, workdir, key_to_end):
     t0 = time.monotonic()
     pid, fd = spawn(argv, workdir, env_for())
     term = vt.Terminal()
-    seen = b""
     done = None
-    while True:
-        r, _, _ = select.select([fd], [], [], 0.3)
-        if not r:
-            break
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        seen += chunk
+    for chunk in chunks(fd, 0.3):
         now = time.monotonic()
         term.feed(chunk)
         # The frame is full when its last row is drawn.

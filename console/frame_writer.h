@@ -40,6 +40,8 @@ class FrameWriter {
   // next drawing would only have to move it back.
   std::string Render(const Screen& screen, const Cursor& cursor,
                      bool place_hidden_cursor = false);
+  // True when the terminal's cursor is known to be showing now.
+  bool CursorShown() const { return cursor_visible_ == true; }
   // True when the terminal is known to draw in its default colours now.
   bool PenIsDefault() const {
     return pen_.known && pen_.foreground == kDefaultColour && pen_.background == kDefaultColour;

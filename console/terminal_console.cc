@@ -168,9 +168,12 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd)
 TerminalConsole::~TerminalConsole() {
   std::string bytes = writer_.Render(cells_, cursor_, /*place_hidden_cursor=*/true);
   if (g_mouse_on) bytes += kMouseOff;
-  // The crash handler sends all of kRestore; here the colour reset is left
-  // out when the drawing already ended in the default colours.
-  bytes += writer_.PenIsDefault() ? kRestore + 3 : kRestore;
+  // The crash handler sends all of kRestore; here what the last drawing
+  // already left in place (default colours, a cursor shown) is not sent
+  // again.
+  if (!writer_.PenIsDefault()) bytes += "\x1b[m";
+  if (!writer_.CursorShown()) bytes += "\x1b[?25h";
+  bytes += "\x1b[?7h";
   if (g_bell_changed) bytes += kRestoreBell;
   WriteAll(bytes);
   tcsetattr(input_fd_, TCSADRAIN, &g_saved_modes);
