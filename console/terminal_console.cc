@@ -47,10 +47,12 @@ volatile sig_atomic_t g_bell_changed = 0;
 volatile sig_atomic_t g_mouse_on = 0;
 
 constexpr int kFlagSignals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP};
-// Every signal whose default action dumps core, SIGQUIT (kill -QUIT) too:
-// each ends the run as before, with the terminal given back first.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
-                                 SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+// Every other signal whose default action ends the process (with a core
+// dump or without): each ends the run as it would, with the terminal given
+// back first.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT,
+                                 SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGPROF, SIGVTALRM, SIGPIPE};
 struct sigaction g_previous[NSIG];
 
 void Wake() {

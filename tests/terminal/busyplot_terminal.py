@@ -576,16 +576,33 @@ def exit_question(under):
 
 _faketime_preload = None
 
+# Where distributions put libfaketime.
+_FAKETIME_DIRS = ("/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
+                  "/usr/lib64/faketime", "/usr/lib/faketime", "/usr/local/lib/faketime")
+
 
 def faketime_preload():
-    """The LD_PRELOAD that faketime sets. The library is used without the
-    faketime wrapper, which runs the program as its child and reports a
-    signal death as exit code 1."""
+    """The libfaketime to preload. The library is used without the faketime
+    wrapper, which runs the program as its child (reporting a signal death
+    as exit code 1) and now and then fails to make its semaphore when many
+    start at once; the wrapper is asked only where the library is not in a
+    usual place."""
     global _faketime_preload
     if _faketime_preload is None:
-        out = subprocess.run(["faketime", TYPICAL_DATE, "printenv", "LD_PRELOAD"],
-                             capture_output=True, text=True, check=True)
-        _faketime_preload = out.stdout.strip()
+        for directory in _FAKETIME_DIRS:
+            path = os.path.join(directory, "libfaketime.so.1")
+            if os.path.exists(path):
+                _faketime_preload = path
+                break
+        else:
+            for attempt in range(5):
+                out = subprocess.run(["faketime", TYPICAL_DATE, "printenv", "LD_PRELOAD"],
+                                     capture_output=True, text=True)
+                if out.returncode == 0:
+                    _faketime_preload = out.stdout.strip()
+                    break
+            else:
+                raise RuntimeError("no libfaketime: %s" % out.stderr.strip())
     return _faketime_preload
 
 
@@ -642,6 +659,7 @@ class Pane:
         self.started = False
         self.last_screen = None
         self._ended_at = None
+        self.socket_path = None
 
     # -- tmux
     def tmux(self, *args, check=True):
@@ -662,6 +680,7 @@ class Pane:
         self.tmux("new-session", "-d", "-s", "acc", "-x", str(self.width), "-y", str(self.height),
                   "sh " + shell_quote(os.path.join(self.dir, "run.sh")))
         self.started = True
+        self.socket_path = self.display("#{socket_path}")
         self.tmux("set-option", "-g", "status", "off")
         self.tmux("set-option", "-g", "remain-on-exit", "on")
         self.resize(self.width, self.height)
@@ -677,6 +696,12 @@ class Pane:
         if self.started:
             self.tmux("kill-server", check=False)
             self.started = False
+            # The server leaves its socket behind.
+            if self.socket_path and os.path.basename(self.socket_path) == self.socket:
+                try:
+                    os.unlink(self.socket_path)
+                except FileNotFoundError:
+                    pass
 
     def path(self, name):
         return os.path.join(self.dir, name)

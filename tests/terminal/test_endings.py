@@ -77,10 +77,10 @@ class SignalTest(EndingTest):
         self.end_by(signal.SIGINT)
 
 
-# Signals whose default action dumps core: what a crash (or kill -QUIT)
-# ends the run with.
+# Signals whose default action ends the process: what a crash (or kill -QUIT,
+# or a stray timer or user signal) ends the run with.
 CRASH_SIGNALS = (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
-                 signal.SIGQUIT)
+                 signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM)
 
 
 class CrashTest(EndingTest):

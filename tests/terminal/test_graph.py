@@ -8,6 +8,8 @@ import subprocess
 
 import busyplot_terminal as bt
 
+PC = bt.ansi_of_pc  # the ANSI colour a PC colour is drawn in
+
 
 class GraphScreenTest(bt.TerminalTest):
 
@@ -22,19 +24,20 @@ class GraphScreenTest(bt.TerminalTest):
         # The parts that matter most, spelled out.
         self.assertEqual(screen.text(1), "      Percentage of hourly system usage for "
                          "01-10-90 to 15-10-90 (14 days)      ")
-        self.assertEqual((screen.at(7, 1).fg, screen.at(7, 1).bg), (11, 4), "title yellow on blue")
+        self.assertEqual((screen.at(7, 1).fg, screen.at(7, 1).bg), (PC(14), PC(1)),
+                         "title yellow on blue")
         for row in range(2, 22):
             want_bar = "██" if row >= 12 else "  "
             self.assertEqual(screen.text(row, 5, 2), want_bar, "hour 0 at 50%%, row %d" % row)
-        self.assertEqual(screen.at(5, 12).fg, 1, "bars are red")
-        self.assertEqual(screen.at(5, 12).bg, 0, "bars are on black")
+        self.assertEqual(screen.at(5, 12).fg, PC(4), "bars are red")
+        self.assertEqual(screen.at(5, 12).bg, PC(0), "bars are on black")
         self.assertEqual(screen.text(21, 8, 2), "__", "the empty hour 1")
-        self.assertEqual((screen.at(2, 25).fg, screen.at(2, 25).bg), (0, 7),
+        self.assertEqual((screen.at(2, 25).fg, screen.at(2, 25).bg), (PC(0), PC(7)),
                          "status line black on light grey")
-        self.assertEqual(screen.at(5, 23).fg, 10, "hour labels light green")
-        self.assertEqual(screen.at(5, 24).fg, 14, "Midnight light cyan")
-        self.assertEqual(screen.at(41, 24).fg, 14, "Noon light cyan")
-        self.assertEqual(screen.at(4, 10).fg, 2, "axis green")
+        self.assertEqual(screen.at(5, 23).fg, PC(10), "hour labels light green")
+        self.assertEqual(screen.at(5, 24).fg, PC(11), "Midnight light cyan")
+        self.assertEqual(screen.at(41, 24).fg, PC(11), "Noon light cyan")
+        self.assertEqual(screen.at(4, 10).fg, PC(2), "axis green")
         self.assertEqual(screen.at(80, 25).bg, None, "column 80 of the status row untouched")
         self.assertEqual(screen.at(78, 10).bg, None, "right of the bars untouched")
 

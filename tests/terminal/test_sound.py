@@ -3,6 +3,7 @@ save; on the Linux console its pitch and length set to the tone's first
 (ESC [ 10 ; Hz ] ESC [ 11 ; ms ]) and put back to the defaults on every
 ending. Read from a pty of the test's own, byte for byte."""
 
+import os
 import signal
 
 import busyplot_terminal as bt
@@ -55,7 +56,7 @@ class SoundTest(bt.TerminalTest):
                     self.assertEqual(run.read_to_end(), 0)
                 else:
                     signum = getattr(signal, ending)
-                    bt.os.kill(run.pid, signum)
+                    os.kill(run.pid, signum)
                     self.assertEqual(run.read_to_end(), 128 + signum)
                 self.assertIn(BELL_DEFAULTS, bytes(run.data[mark:]),
                               "bell pitch and length put back at the end (%s)" % ending)
