@@ -228,7 +228,9 @@ void TerminalConsole::HandleSignals() {
 
 bool TerminalConsole::WaitForInput(int timeout_ms) {
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-  if (poll(fds, 2, timeout_ms) <= 0) return false;
+  const int ready = poll(fds, 2, timeout_ms);
+  wait_timed_out_ = ready == 0;
+  if (ready <= 0) return false;
   if (fds[1].revents) DrainWakePipe();
   // A hang-up reads as end of file, which ReadBytes reports.
   return fds[0].revents != 0;
@@ -273,7 +275,9 @@ Input TerminalConsole::NextInput() {
       // Part of a key: the rest comes at once, or it was a lone ESC.
       const int left = kEscapeWaitMs - MillisecondsSinceLastByte();
       if (left <= 0 || !WaitForInput(left)) {
-        if (MillisecondsSinceLastByte() >= kEscapeWaitMs) Decode(true);
+        // The wait running its full time settles it too, for a clock that
+        // does not move (a frozen faketime).
+        if (wait_timed_out_ || MillisecondsSinceLastByte() >= kEscapeWaitMs) Decode(true);
         continue;
       }
     }

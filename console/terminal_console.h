@@ -50,6 +50,7 @@ class TerminalConsole : public Console {
   // Waits up to `timeout_ms` (-1: for ever) for input or a signal; true
   // when input can be read.
   bool WaitForInput(int timeout_ms);
+  bool wait_timed_out_ = false;  // the last WaitForInput ran its full time
   void ReadBytes();
   void Decode(bool idle);
   int MillisecondsSinceLastByte() const;
