@@ -313,7 +313,11 @@ void TerminalConsole::Wait(int milliseconds) {
     if (left <= 0) return;
     // Only the wake pipe: keys typed meanwhile wait for the next read.
     pollfd wake{g_wake_pipe[0], POLLIN, 0};
-    if (poll(&wake, 1, static_cast<int>(left)) > 0) DrainWakePipe();
+    const int ready = poll(&wake, 1, static_cast<int>(left));
+    // A wait that ran its full time is over, whatever the clock says (it
+    // may be a frozen faketime).
+    if (ready == 0) return;
+    if (ready > 0) DrainWakePipe();
   }
 }
 
