@@ -606,8 +606,9 @@ def faketime_preload():
     return _faketime_preload
 
 
-def fake_date_env(date):
-    """The environment of a run on `date`. A sanitizer build's runtime
+def fake_date_env(date, frozen=False):
+    """The environment of a run on `date`; with `frozen`, a clock that stands
+    still (every clock, the one that times waits too). A sanitizer build's runtime
     would refuse to start behind the preloaded library unless told not to
     check the order, and would take the crash signals the tests send for
     its own reports instead of leaving them to the program."""
@@ -615,8 +616,9 @@ def fake_date_env(date):
     asan = (asan + ":" if asan else "") + (
         "verify_asan_link_order=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
         "handle_sigill=0:handle_abort=0")
-    return {"LD_PRELOAD": faketime_preload(), "FAKETIME": "@" + date,
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC", "ASAN_OPTIONS": asan}
+    return {"LD_PRELOAD": faketime_preload(), "FAKETIME": date if frozen else "@" + date,
+            "FAKETIME_DONT_FAKE_MONOTONIC": "0" if frozen else "1", "TZ": "UTC",
+            "ASAN_OPTIONS": asan}
 
 
 def shell_quote(s):
@@ -647,7 +649,7 @@ class Pane:
     `directory` once start() is called."""
 
     def __init__(self, directory, width=COLUMNS, height=ROWS, prelude=b"", date=TYPICAL_DATE,
-                 record_output=False):
+                 record_output=False, frozen_clock=False):
         global _pane_count
         _pane_count += 1
         self.socket = "busyplot-acc-%d-%d" % (os.getpid(), _pane_count)
@@ -655,6 +657,7 @@ class Pane:
         self.width, self.height = width, height
         self.prelude = prelude
         self.date = date
+        self.frozen_clock = frozen_clock
         self.record_output = record_output
         self.started = False
         self.last_screen = None
@@ -672,7 +675,7 @@ class Pane:
     def start(self):
         with open(os.path.join(self.dir, "prelude"), "wb") as f:
             f.write(self.prelude)
-        env = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in fake_date_env(self.date).items())
+        env = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in fake_date_env(self.date, self.frozen_clock).items())
         script = _RUN_SCRIPT.format(dir=shell_quote(self.dir), socket=self.socket, env=env,
                                     program=shell_quote(PROGRAMS["busyplot"]))
         with open(os.path.join(self.dir, "run.sh"), "w") as f:

@@ -110,5 +110,32 @@ class HelpWindowTest(bt.TerminalTest):
         self.assert_modes_restored(pane)
 
 
+class FrozenClockTest(HelpWindowTest):
+    """A clock that stands still (faketime with a fixed date) must not stop
+    the waits: the save window's, the help window's blinking, and the wait
+    that tells a lone ESC from the start of a key."""
+
+    test_help_window_blinks_and_closes = None  # run once, by its own class
+
+    def test_waits_end_when_the_clock_stands_still(self):
+        pane, graph = self.start_graph(frozen_clock=True)
+        pane.keys("F3")
+        pane.wait_screen(graph.draw(selected=0, label=0, edit=True).looks(), "edit mode")
+        pane.keys("Escape")
+        pane.wait_screen(graph.draw(label=0).looks(), "edit mode left with a lone ESC")
+        pane.keys("F2")
+        pane.wait_screen(bt.save_window(graph.draw(label=0)).looks(), "the save window's end")
+        pane.keys("x")
+        pane.keys("F1")
+        self.wait_help(pane, graph.draw(label=0))
+        white, cyan = bt.ansi_of_pc(15), bt.ansi_of_pc(3)
+        self.closing_colours(pane, {white, cyan}, "the closing line to blink")
+        pane.keys("x")
+        pane.wait_screen(graph.draw(label=0).looks(), "the graph after the help window")
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_modes_restored(pane)
+
+
 if __name__ == "__main__":
     bt.main()
