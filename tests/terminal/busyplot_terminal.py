@@ -1230,6 +1230,13 @@ class TerminalTest(unittest.TestCase):
         rc = pane.wait_exit()
         self.assertEqual(rc, code, "exit code; the pane shows:\n" + pane.capture().dump())
 
+    def quit_with_f10(self, pane):
+        """F10 in the main loop with nothing to ask: the normal end."""
+        pane.keys("F10")
+        self.assert_exit(pane, 0)
+        self.assert_cleared(pane)
+        self.assert_modes_restored(pane)
+
 
 def need_tools(*tools):
     missing = [t for t in tools if shutil.which(t) is None]

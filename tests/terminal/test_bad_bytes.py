@@ -59,10 +59,7 @@ class BadBytesTest(bt.TerminalTest):
         pane.keys("Enter")
         pane.wait_screen(graph.draw().looks(), "the graph after the save")
         self.assertEqual(self.read_log(), bad_log().encode(), "the bytes saved as they were")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
 
 if __name__ == "__main__":

@@ -89,10 +89,7 @@ class ExitQuestionTest(bt.TerminalTest):
         old = self.read_log()
         pane.keys("F3", "Right", "Escape")
         pane.wait_screen(graph.draw(label=1).looks(), "the graph after moving in edit mode")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
         self.assertEqual(self.read_log(), old)
 
 

@@ -44,10 +44,7 @@ class GraphScreenTest(bt.TerminalTest):
         modes = pane.modes()
         self.assertEqual((modes["cursor_flag"], modes["alternate_on"]), ("0", "0"),
                          "cursor hidden, no alternate screen while the graph shows")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
     def test_sample_log_from_make_sample_log(self):
         maker = bt.PROGRAMS["make_sample_log"]
@@ -84,10 +81,7 @@ class LargePaneTest(bt.TerminalTest):
         screen = pane.wait_screen(want, "the graph at the top left of a %dx%d pane, nothing else"
                                   % (width, height))
         self.assertNotIn("#", "".join(screen.lines()))
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
 
 if __name__ == "__main__":

@@ -35,10 +35,7 @@ class ResizeTest(bt.TerminalTest):
     def test_graph_repainted(self):
         pane, graph = self.start_graph()
         self.resize_and_check(pane, graph.draw().looks(), "the graph")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
     def test_started_in_a_small_terminal(self):
         for width, height in ((80, 24), (70, 20)):
@@ -50,10 +47,7 @@ class ResizeTest(bt.TerminalTest):
                 pane.wait_screen(want.cropped(width, height), "the top-left part of the graph")
                 pane.resize(80, 25)
                 pane.wait_screen(want, "the whole graph once the terminal is 80x25")
-                pane.keys("F10")
-                self.assert_exit(pane, 0)
-                self.assert_cleared(pane)
-                self.assert_modes_restored(pane)
+                self.quit_with_f10(pane)
                 pane.kill()
 
     def test_edit_mode_and_the_exit_question_repainted(self):

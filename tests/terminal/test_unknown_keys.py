@@ -63,10 +63,7 @@ class UnknownSequenceTest(bt.TerminalTest):
                                  "bar %d selected after %s and Right" % (selected + 1, name))
         pane.keys("Escape")
         pane.wait_screen(graph.draw(label=selected).looks(), "the graph after edit mode")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
         self.assertEqual(self.read_log(), bt.typical_log().encode())
 
 

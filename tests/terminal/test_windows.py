@@ -37,10 +37,7 @@ class SaveWindowTest(bt.TerminalTest):
         self.assertEqual((after_stat.st_ino, after_stat.st_mode), (before_stat.st_ino,
                                                                    before_stat.st_mode),
                          "written in place, permissions kept")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
     def test_save_after_an_edit_then_quit_asks_nothing(self):
         log = bt.typical_log()
@@ -60,10 +57,7 @@ class SaveWindowTest(bt.TerminalTest):
                          "the record is on disk at Press ANY key, the file cut to 71 bytes")
         pane.keys("Enter")
         pane.wait_screen(graph.draw(label=0).looks(), "the graph after the save")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
         self.assertEqual(self.read_log(), graph.log.encode())
 
 
@@ -104,10 +98,7 @@ class HelpWindowTest(bt.TerminalTest):
         self.wait_help(pane, graph.draw(), "the help window again (the run went on)")
         pane.keys("Escape")
         pane.wait_screen(before, "the graph back after ESC in the help window")
-        pane.keys("F10")
-        self.assert_exit(pane, 0)
-        self.assert_cleared(pane)
-        self.assert_modes_restored(pane)
+        self.quit_with_f10(pane)
 
 
 class FrozenClockTest(HelpWindowTest):
