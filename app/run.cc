@@ -1,4 +1,5 @@
-// Start-up, the main key loop and the exit sequence.
+// Start-up, the main key loop and the exit sequence. What the run leaves on
+// the screen is presented when the console is closed.
 #include "app/run.h"
 
 #include "display/graph.h"
@@ -63,11 +64,9 @@ int RunProgram(console::Console& con, usagelog::FileOps& files) {
     StartUp(state);
     RunMainLoop(state);
     RunExitSequence(state);
-    con.Flush();
     return 0;
   } catch (const console::RunEnded& end) {
     if (state.log_fd >= 0) files.Close(state.log_fd);
-    con.Flush();
     return end.exit_code;
   }
 }

@@ -31,6 +31,7 @@ F1, F2, F3, F10 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
 RESTORE_WRAP = b"\x1b[?7h"
 MOUSE_OFF = b"\x1b[?1000;1006l"
+CURSOR_SHAPE = b"\x1b[0 q"
 
 # (name, keys, edit key?, the step clears the screen?)
 SCRIPT = [
@@ -118,9 +119,12 @@ def read_step(fd, term, cleared, quiet):
         pen = (term.fg, term.bg)
         visible = term.cursor_visible
         mouse = term.mouse
+        shape = term.shape
         term.feed(chunk)
         if term.mouse != mouse:
             bound += len(MOUSE_OFF)  # one DECSET/DECRST of both modes
+        if term.shape != shape:
+            bound += len(CURSOR_SHAPE)  # the field's underline, or the own shape back
         bound += lower_bound.lower_bound(
             before, term.looks(), cursor, pen,
             (term.x, term.y, visible, term.cursor_visible), cleared and first)

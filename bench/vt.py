@@ -34,6 +34,7 @@ class Terminal:
         self.saved = (0, 0)
         self.cursor_visible = True
         self.mouse = False
+        self.shape = ""
         self.pending = b""
 
     def looks(self):
@@ -97,6 +98,9 @@ class Terminal:
                 self.cursor_visible = final == "h"
             if final in "hl" and "1000" in modes:
                 self.mouse = final == "h"
+            return
+        if inter == " " and final == "q":
+            self.shape = params
             return
         if inter:
             return

@@ -324,6 +324,10 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
       }
     }
   }
+  if (visible && cursor_shapes_ && !shape_sent_) {
+    out += "\x1b[3 q";  // blinking underline
+    shape_sent_ = true;
+  }
   if (visible && cursor_visible_ != true) {
     out += "\x1b[?25h";
     cursor_visible_ = true;

@@ -40,6 +40,13 @@ class FrameWriter {
   // next drawing would only have to move it back.
   std::string Render(const Screen& screen, const Cursor& cursor,
                      bool place_hidden_cursor = false);
+  // Whether to set the cursor's shape: a blinking underline whenever it is
+  // shown, as the PC's. Off for terminals that would print the sequence
+  // (the Linux console, whose cursor is an underline anyway).
+  void SetCursorShapes(bool on) { cursor_shapes_ = on; }
+  // True once the underline shape has been sent: the terminal's own shape
+  // must be put back at the end.
+  bool ShapeChanged() const { return shape_sent_; }
   // True when the terminal's cursor is known to be showing now.
   bool CursorShown() const { return cursor_visible_ == true; }
   // True when the terminal is known to draw in its default colours now.
@@ -119,6 +126,8 @@ class FrameWriter {
   Pen pen_;
   Place at_;
   std::optional<bool> cursor_visible_;
+  bool cursor_shapes_ = false;
+  bool shape_sent_ = false;
 };
 
 }  // namespace console

@@ -415,6 +415,22 @@ TEST(FrameWriterTest, CursorVisibilityIsSentOnlyWhenItChanges) {
 // Random frames on random terminal sizes: the terminal must always show the
 // screen, the cursor must stand where the console's is, and a frame that did
 // not change must cost nothing.
+TEST(FrameWriterTest, CursorShapeIsSetOnceWhenShapesAreOn) {
+  const Cursor shown{10, 5, CursorShape::kUnderline, false};
+  Cleared plain;
+  plain.writer.Render(plain.screen, shown);
+  EXPECT_FALSE(plain.writer.ShapeChanged()) << "shapes are off by default";
+
+  Cleared t;
+  t.writer.SetCursorShapes(true);
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable(""));
+  EXPECT_FALSE(t.writer.ShapeChanged()) << "a hidden cursor needs no shape";
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, shown)), Printable("\x1b[5;10H\x1b[3 q\x1b[?25h"));
+  EXPECT_TRUE(t.writer.ShapeChanged());
+  t.writer.Render(t.screen, kHidden);
+  EXPECT_EQ(Printable(t.writer.Render(t.screen, shown)), Printable("\x1b[?25h")) << "sent once";
+}
+
 TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
   const uint8_t characters[] = {' ', 0x00, 0xFF, 'A', 'b', 'Z', 0xDB, 0xB0, 0xC4, 0x01, 0x7F};
   const uint8_t attributes[] = {0x07, 0x1F, 0x1E, 0x4F, 0x70, 0x00, 0x17, 0x0F, 0x9E, 0x47};

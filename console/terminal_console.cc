@@ -34,6 +34,7 @@ constexpr char kMouseOn[] = "\x1b[?1000;1006h";
 constexpr char kMouseOff[] = "\x1b[?1000;1006l";
 // The Linux console's bell pitch and length back to their defaults.
 constexpr char kRestoreBell[] = "\x1b[10]\x1b[11]";
+constexpr char kRestoreShape[] = "\x1b[0 q";  // the terminal's own cursor shape
 
 // Process-wide state for the signal handlers: there is one terminal.
 bool g_open = false;
@@ -45,6 +46,7 @@ volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_ending_signal = 0;
 volatile sig_atomic_t g_bell_changed = 0;
 volatile sig_atomic_t g_mouse_on = 0;
+volatile sig_atomic_t g_shape_changed = 0;
 
 constexpr int kFlagSignals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP};
 // Every other signal whose default action ends the process (with a core
@@ -71,6 +73,7 @@ extern "C" void OnFlagSignal(int signal_number) {
 extern "C" void OnCrashSignal(int signal_number) {
   if (g_mouse_on) (void)!write(g_output_fd, kMouseOff, sizeof kMouseOff - 1);
   (void)!write(g_output_fd, kRestore, sizeof kRestore - 1);
+  if (g_shape_changed) (void)!write(g_output_fd, kRestoreShape, sizeof kRestoreShape - 1);
   if (g_bell_changed) (void)!write(g_output_fd, kRestoreBell, sizeof kRestoreBell - 1);
   tcsetattr(g_input_fd, TCSANOW, &g_saved_modes);
   // Whatever handled the signal before us (the default: a core dump) now
@@ -135,6 +138,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd)
   g_ending_signal = 0;
   g_bell_changed = 0;
   g_mouse_on = 0;
+  g_shape_changed = 0;
 
   for (int s : kCrashSignals) InstallHandler(s, OnCrashSignal, SA_NODEFER);
   // SA_RESTART keeps the file operations free of EINTR; the input wait is
@@ -160,6 +164,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd)
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  writer_.SetCursorShapes(!linux_console_);
 
   // Until the program first clears the screen, its cursor is wherever the
   // terminal's stood; ESC 8 brings it back there.
@@ -168,8 +173,11 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd)
 }
 
 TerminalConsole::~TerminalConsole() {
+  // The cursor the run ends with is the terminal's own, in its own shape.
+  writer_.SetCursorShapes(false);
   std::string bytes = writer_.Render(cells_, cursor_, /*place_hidden_cursor=*/true);
   if (g_mouse_on) bytes += kMouseOff;
+  if (writer_.ShapeChanged()) bytes += kRestoreShape;
   // The crash handler sends all of kRestore; here what the last drawing
   // already left in place (default colours, a cursor shown) is not sent
   // again.
@@ -188,6 +196,9 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
+  // Every drawing goes out here: from the first shape sent on, a crash
+  // puts the terminal's own shape back too.
+  if (writer_.ShapeChanged()) g_shape_changed = 1;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
