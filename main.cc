@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "app/run.h"
 #include "console/terminal_console.h"
@@ -13,6 +14,11 @@ int main() {
     return 254;
   }
   usagelog::PosixFileOps files;
-  console::TerminalConsole terminal;
-  return app::RunProgram(terminal, files);
+  try {
+    console::TerminalConsole terminal;
+    return app::RunProgram(terminal, files);
+  } catch (const std::exception& failure) {  // the terminal could not be taken over
+    std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
+    return 253;
+  }
 }

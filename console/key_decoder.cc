@@ -9,23 +9,15 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+using namespace keys;
 
 constexpr Input Plain(uint8_t code) { return Input{Input::Kind::kKey, code, false}; }
 constexpr Input Extended(uint8_t scan) { return Input{Input::Kind::kKey, scan, true}; }
-
-// PC scan codes.
-constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63;
-constexpr uint8_t kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-constexpr uint8_t kAltD = 32;
-// Ctrl-2 (NUL on a terminal) reads as 0 and then 3 on the PC.
-constexpr uint8_t kCtrl2 = 3;
 
 struct Sequence {
   std::string_view bytes;  // what follows the ESC
@@ -114,24 +106,27 @@ Utf8 DecodeUtf8(std::string_view s) {
   return {more + 1, cp};
 }
 
-// Reads the numbers of "b;x;y" from a mouse report's parameters.
+// The number at `index` of a mouse report's "b;x;y", or -1 when it is
+// missing or larger than any terminal sends.
 int ParameterAt(std::string_view params, int index) {
+  constexpr int kLargest = 99999;
   int value = 0;
   for (char c : params) {
     if (c == ';') {
       if (index-- == 0) return value;
       value = 0;
-    } else if (c >= '0' && c <= '9') {
+    } else if (c >= '0' && c <= '9' && value >= 0) {
       value = value * 10 + (c - '0');
+      if (value > kLargest) value = -1;
     }
   }
-  return index == 0 ? value : 0;
+  return index == 0 ? value : -1;
 }
 
 // A mouse button code (xterm's: low two bits the button, 32 motion, 64 wheel,
 // 128 the extra buttons; 4, 8 and 16 are modifiers and do not matter).
 std::optional<Input> MouseInput(int button, bool press) {
-  if (!press || (button & (32 | 64 | 128)) != 0) return std::nullopt;
+  if (!press || button < 0 || (button & (32 | 64 | 128)) != 0) return std::nullopt;
   if ((button & 3) == 0) return Input::LeftClick();
   if ((button & 3) == 2) return Input::RightClick();
   return std::nullopt;

@@ -122,8 +122,6 @@ FrameWriter MakeWriter(const Screen& cells, int fd) {
 
 }  // namespace
 
-bool StartedOnTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
-
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd), writer_(MakeWriter(cells_, output_fd)) {
   if (g_open) throw std::logic_error("a terminal console is already open");

@@ -13,9 +13,6 @@
 
 namespace console {
 
-// True when standard input and standard output are both terminals.
-bool StartedOnTerminal();
-
 class TerminalConsole : public Console {
  public:
   // Takes over the terminal: raw mode, auto-wrap off, the cursor's place

@@ -106,27 +106,35 @@ TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   EXPECT_NE(Output().find("\x1b" "8^C\r\n\x1b" "7"), std::string::npos);
 }
 
-TEST_F(TerminalConsoleTest, SignalsFromOutside) {
-  struct Case {
-    int signal_number;
-    bool at_wait;  // else at a key read
-    int exit_code;
-  };
-  for (const Case& c : {Case{SIGTERM, true, 143}, Case{SIGHUP, false, 129},
-                        Case{SIGINT, false, 255}}) {
-    struct sigaction now;
-    sigaction(c.signal_number, nullptr, &now);
-    if (now.sa_handler == SIG_IGN) continue;  // ignored when the tests began
-    raise(c.signal_number);
-    try {
-      if (c.at_wait) console_->Wait(1);
-      else console_->ReadKey();
-      ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
-    } catch (const RunEnded& ended) {
-      EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
-    }
+struct SignalCase {
+  int signal_number;
+  bool at_wait;  // else at a key read
+  int exit_code;
+};
+
+class TerminalConsoleSignalTest : public TerminalConsoleTest,
+                                  public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminalConsoleSignalTest, EndsTheRun) {
+  const SignalCase& c = GetParam();
+  struct sigaction now;
+  sigaction(c.signal_number, nullptr, &now);
+  // A signal ignored when the process began stays ignored by design.
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "signal " << c.signal_number << " is ignored here";
+  raise(c.signal_number);
+  try {
+    if (c.at_wait) console_->Wait(1);
+    else console_->ReadKey();
+    ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalConsoleSignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, true, 143},
+                                           SignalCase{SIGHUP, false, 129},
+                                           SignalCase{SIGINT, false, 255}));
 
 // After a clear the line is in screen memory and drawn from there; only on
 // the last row is a line end written, to scroll as the PC does.
