@@ -6,6 +6,7 @@ import os
 import pty
 import resource
 import subprocess
+import sys
 import termios
 
 import busyplot_terminal as bt
@@ -42,5 +43,17 @@ class StartFailureTest(bt.TerminalTest):
         self.assertEqual(self.read_log(), bt.typical_log().encode())
 
 
+def sanitized(program):
+    """The sanitizers' runtime checks its own reads through a pipe, so with
+    no descriptor left it reports faults of its own instead of the program's."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 if __name__ == "__main__":
+    args = sys.argv[1:]
+    program = args[args.index("--busyplot") + 1] if "--busyplot" in args else os.environ.get("BUSYPLOT")
+    if program and sanitized(program):
+        print("skipped: a sanitizer build cannot run without free descriptors")
+        sys.exit(bt.SKIP_EXIT_CODE)
     bt.main(tools=())
