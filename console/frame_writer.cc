@@ -29,6 +29,16 @@ const std::string& Shorter(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
 }
 
+// What a code page 437 terminal shows in place of the PC's glyphs at the
+// control codes 0x00..0x1F, which it would act on or drop: the nearest glyph
+// it can show.
+constexpr char kCp437ForControl[32] = {
+    ' ',    'o',    'O',    'v',    '*',    '*',    '*',    '\xF9',  // 0x00 . ☺ ☻ ♥ ♦ ♣ ♠ •
+    '\xDB', 'o',    '\xDB', 'o',    '+',    'd',    'd',    '*',     // 0x08 ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
+    '>',    '<',    '\xB3', '!',    'P',    'S',    '\xDC', '\xB3',  // 0x10 ► ◄ ↕ ‼ ¶ § ▬ ↨
+    '^',    'v',    '>',    '<',    '\xC0', '-',    '^',    'v',     // 0x18 ↑ ↓ → ← ∟ ↔ ▲ ▼
+};
+
 // CSI n and a final byte, with n left out when it is 1.
 std::string Csi(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final
@@ -42,7 +52,8 @@ std::string CursorPosition(int row, int column) {
 
 }  // namespace
 
-FrameWriter::FrameWriter(const Screen& shown, int columns, int rows) : shown_(shown) {
+FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
+    : charset_(charset), shown_(shown) {
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -67,9 +78,9 @@ void FrameWriter::LoseTrack() {
 int FrameWriter::VisibleColumns() const { return std::min(columns_, kColumns); }
 int FrameWriter::VisibleRows() const { return std::min(rows_, kRows); }
 
-FrameWriter::Look FrameWriter::LookOf(Cell cell) {
+FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default) {
   Look look;
-  if (cell.attribute == kNormalAttribute) {
+  if (normal_is_default && cell.attribute == kNormalAttribute) {
     look.foreground = look.background = kDefaultColour;
   } else {
     look.foreground = cell.attribute & 0x0F;
@@ -84,14 +95,16 @@ FrameWriter::Look FrameWriter::LookOf(Cell cell) {
   return look;
 }
 
-bool FrameWriter::SameLook(Cell a, Cell b) {
+bool FrameWriter::SameLook(Cell a, Cell b) const {
   const Look x = LookOf(a), y = LookOf(b);
   return x.glyph == y.glyph && x.foreground == y.foreground && x.background == y.background;
 }
 
-std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
-  auto foreground = [](uint8_t c) -> std::string {
+std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bold) {
+  auto bright = [](uint8_t c) { return c >= 8 && c < 16; };
+  auto foreground = [bright_as_bold](uint8_t c) -> std::string {
     if (c == kDefaultColour) return "39";
+    if (bright_as_bold) return std::string("3") + kAnsiDigit[c & 7];
     return std::string(1, c < 8 ? '3' : '9') + kAnsiDigit[c & 7];
   };
   auto background = [](uint8_t c) -> std::string {
@@ -107,13 +120,24 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
   // A reset also clears whatever else an unknown pen may hold (bold,
   // reverse ...), so it is the only choice when the pen is not known.
   std::string reset = "\x1b[0";
+  if (!any_foreground && bright_as_bold && bright(look.foreground)) reset += ";1";
   if (!any_foreground && look.foreground != kDefaultColour)
     reset += ";" + foreground(look.foreground);
   if (look.background != kDefaultColour) reset += ";" + background(look.background);
   reset = reset == "\x1b[0" ? "\x1b[m" : reset + "m";
-  if (pen.known) {
+  // Terminals that show brightness as bold may not know SGR 22, 39 or 49
+  // (ANSI.SYS did not): leaving bold or a colour for the default is a reset.
+  const bool needs_reset =
+      bright_as_bold &&
+      ((!foreground_ok && ((bright(pen.foreground) && !bright(look.foreground)) ||
+                           look.foreground == kDefaultColour)) ||
+       (!background_ok && look.background == kDefaultColour));
+  if (pen.known && !needs_reset) {
     std::string change;
-    if (!foreground_ok) change = foreground(look.foreground);
+    if (!foreground_ok) {
+      if (bright_as_bold && bright(look.foreground) && !bright(pen.foreground)) change = "1;";
+      change += foreground(look.foreground);
+    }
     if (!background_ok) change += (change.empty() ? "" : ";") + background(look.background);
     change = "\x1b[" + change + "m";
     if (change.size() <= reset.size()) {
@@ -124,6 +148,20 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
   }
   pen = {true, any_foreground ? kDefaultColour : look.foreground, look.background};
   return reset;
+}
+
+std::string FrameWriter::GlyphBytes(Charset charset, uint8_t code) {
+  if (IsBlank(code)) return " ";
+  switch (charset) {
+    case Charset::kCp437:
+      if (code < 0x20) return std::string(1, kCp437ForControl[code]);
+      if (code == 0x7F) return "^";  // the house; DEL is no glyph to a terminal
+      return std::string(1, static_cast<char>(code));
+    case Charset::kUtf8:
+    case Charset::kVt100:
+      break;
+  }
+  return Cp437ToUtf8(code);
 }
 
 void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row, int column) {
@@ -165,7 +203,7 @@ FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int col
     const int i = Index(row, c);
     if (!known_[i] || pending_[i]) return move;
     bridge.bytes += PenChange(bridge.pen, LookOf(screen[i]));
-    bridge.bytes += IsBlank(screen[i].character) ? " " : Cp437ToUtf8(screen[i].character);
+    bridge.bytes += GlyphBytes(charset_, screen[i].character);
   }
   const Look target = LookOf(screen[Index(row, column)]);
   Pen after_bridge = bridge.pen, after_move = move.pen;
@@ -178,7 +216,7 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
   const int i = Index(row, column);
   const Cell cell = screen[i];
   out += PenChange(pen_, LookOf(cell));
-  out += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
+  out += GlyphBytes(charset_, cell.character);
   shown_[i] = cell;
   known_[i] = true;
   pending_[i] = false;
@@ -188,8 +226,8 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
     at_.column = column + 1;
 }
 
-std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>& runs,
-                                    const std::vector<std::vector<size_t>>& groups) {
+std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span>& spans,
+                                    const Order& groups) {
   std::string out;
   std::vector<bool> done(groups.size(), false);
   size_t first_left = 0;
@@ -202,7 +240,7 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>
     for (size_t g = first_left; g < groups.size() && weighed < kGroupsWeighed; ++g) {
       if (done[g] || groups.size() == 1) continue;
       ++weighed;
-      const Run& head = runs[groups[g].front()];
+      const Span& head = spans[groups[g].front()];
       Entry e = PlanEntry(screen, head.row, head.first);
       const Look first = LookOf(screen[Index(head.row, head.first)]);
       const size_t cost = e.bytes.size() + PenChange(e.pen, first).size();
@@ -210,47 +248,39 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>
     }
     done[pick] = true;
     for (size_t r : groups[pick]) {
-      const Run& run = runs[r];
-      const Entry entry = PlanEntry(screen, run.row, run.first);
+      const Span& span = spans[r];
+      const Entry entry = PlanEntry(screen, span.row, span.first);
       out += entry.bytes;
-      for (int c = entry.bridged_from; c > 0 && c < run.first; ++c)
-        shown_[Index(run.row, c)] = screen[Index(run.row, c)];
+      for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
+        shown_[Index(span.row, c)] = screen[Index(span.row, c)];
       pen_ = entry.pen;
       at_ = entry.at;
-      for (int c = run.first; c <= run.last; ++c) DrawCell(out, screen, run.row, c);
+      for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c);
     }
   }
   return out;
 }
 
-std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
-                                bool place_hidden_cursor) {
+std::string FrameWriter::ClearTerminal() {
   std::string out;
-  const bool visible = cursor.shape == CursorShape::kUnderline;
-  // Hidden before the drawing, shown after it, so it is never seen moving.
-  if (!visible && cursor_visible_ != false) {
-    out += "\x1b[?25l";
-    cursor_visible_ = false;
+  // Terminals fill an erase with the current background: default it.
+  if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
+    out += "\x1b[m";
+    pen_ = Pen{true, kDefaultColour, kDefaultColour};
   }
-  if (clear_pending_) {
-    // Terminals fill an erase with the current background: default it.
-    Pen plain{true, kDefaultColour, kDefaultColour};
-    if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
-      out += "\x1b[m";
-      pen_ = plain;
-    }
-    out += "\x1b[H\x1b[2J";
-    shown_.fill(Cell{' ', kNormalAttribute});
-    known_.fill(true);
-    at_ = {1, 1};
-    clear_pending_ = repaint_pending_ = false;
-    cleared_once_ = true;
-  }
+  out += "\x1b[H\x1b[2J";
+  shown_.fill(Cell{' ', kNormalAttribute});
+  known_.fill(true);
+  at_ = {1, 1};
+  clear_pending_ = repaint_pending_ = false;
+  cleared_once_ = true;
+  return out;
+}
+
+std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& screen) {
   const bool repaint = repaint_pending_;
   repaint_pending_ = false;
-
-  // The cells to draw, as runs along the rows.
-  std::vector<Run> runs;
+  std::vector<Span> spans;
   for (int i = 0; i < kCells; ++i) {
     const int row = i / kColumns + 1, column = i % kColumns + 1;
     const bool differs = !SameLook(shown_[i], screen[i]);
@@ -262,50 +292,65 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
     }
     if (!differs && !(repaint && known_[i])) continue;
     pending_[i] = true;
-    if (!runs.empty() && runs.back().row == row && runs.back().last == column - 1)
-      runs.back().last = column;
+    if (!spans.empty() && spans.back().row == row && spans.back().last == column - 1)
+      spans.back().last = column;
     else
-      runs.push_back({row, column, column});
+      spans.push_back({row, column, column});
   }
-  // Orders to try: reading order; the cheapest run next; and runs chained
-  // down a column (a bar that changes colour is best written down its
-  // column, not across the rows), the cheapest chain next. The shortest wins.
-  std::vector<std::vector<std::vector<size_t>>> orders(1);
+  return spans;
+}
+
+std::vector<FrameWriter::Order> FrameWriter::PlanDrawOrders(const std::vector<Span>& spans) {
+  // Reading order: one group of every span.
+  std::vector<Order> orders(1);
   orders[0].emplace_back();
-  for (size_t r = 0; r < runs.size(); ++r) orders[0][0].push_back(r);
-  if (runs.size() > 1) {
-    if (runs.size() <= kMaxGroups) {
-      orders.emplace_back();
-      for (size_t r = 0; r < runs.size(); ++r) orders.back().push_back({r});
-    }
-    std::array<size_t, kCells> starting_at;  // the run that starts at a cell
-    starting_at.fill(SIZE_MAX);
-    for (size_t r = 0; r < runs.size(); ++r) starting_at[Index(runs[r].row, runs[r].first)] = r;
-    std::vector<bool> chained(runs.size(), false);
-    std::vector<std::vector<size_t>> chains;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      if (chained[r]) continue;
-      chains.emplace_back();
-      for (size_t c = r; c != SIZE_MAX;) {
-        chains.back().push_back(c);
-        chained[c] = true;
-        const Run& run = runs[c];
-        c = run.row < kRows ? starting_at[Index(run.row + 1, run.first)] : SIZE_MAX;
-      }
-    }
-    if (chains.size() < runs.size() && chains.size() <= kMaxGroups)
-      orders.push_back(std::move(chains));
+  for (size_t r = 0; r < spans.size(); ++r) orders[0][0].push_back(r);
+  if (spans.size() <= 1) return orders;
+  // Each span its own group: the cheapest span next.
+  if (spans.size() <= kMaxGroups) {
+    orders.emplace_back();
+    for (size_t r = 0; r < spans.size(); ++r) orders.back().push_back({r});
   }
+  // Spans chained down a column, each chain a group: a bar that changes
+  // colour is best written down its column, not across the rows.
+  std::array<size_t, kCells> starting_at;  // the span that starts at a cell
+  starting_at.fill(SIZE_MAX);
+  for (size_t r = 0; r < spans.size(); ++r) starting_at[Index(spans[r].row, spans[r].first)] = r;
+  std::vector<bool> chained(spans.size(), false);
+  Order chains;
+  for (size_t r = 0; r < spans.size(); ++r) {
+    if (chained[r]) continue;
+    chains.emplace_back();
+    for (size_t c = r; c != SIZE_MAX;) {
+      chains.back().push_back(c);
+      chained[c] = true;
+      const Span& span = spans[c];
+      c = span.row < kRows ? starting_at[Index(span.row + 1, span.first)] : SIZE_MAX;
+    }
+  }
+  if (chains.size() < spans.size() && chains.size() <= kMaxGroups)
+    orders.push_back(std::move(chains));
+  return orders;
+}
+
+std::string FrameWriter::DrawCheapestOrder(const Screen& screen, const std::vector<Span>& spans,
+                                           const std::vector<Order>& orders) {
+  // Each order is drawn by a copy of the writer; the copy that sent the
+  // fewest bytes (the first of equals) becomes the writer.
   FrameWriter drawn = *this;
   std::string bytes;
   for (size_t o = 0; o < orders.size(); ++o) {
     FrameWriter trial = *this;
-    std::string other = trial.DrawGroups(screen, runs, orders[o]);
+    std::string other = trial.DrawGroups(screen, spans, orders[o]);
     if (o == 0 || other.size() < bytes.size()) drawn = trial, bytes = std::move(other);
   }
   *this = drawn;
-  out += bytes;
+  return bytes;
+}
 
+std::string FrameWriter::PlaceCursor(const Cursor& cursor, bool place_hidden_cursor) {
+  std::string out;
+  const bool visible = cursor.shape == CursorShape::kUnderline;
   if (visible || place_hidden_cursor) {
     if (cursor.start_position) {
       // Back to where the terminal's cursor stood at start (saved with
@@ -331,6 +376,55 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
   if (visible && cursor_visible_ != true) {
     out += "\x1b[?25h";
     cursor_visible_ = true;
+  }
+  return out;
+}
+
+std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
+                                bool place_hidden_cursor) {
+  std::string out;
+  // Hidden before the drawing, shown after it, so it is never seen moving.
+  if (cursor.shape != CursorShape::kUnderline && cursor_visible_ != false) {
+    out += "\x1b[?25l";
+    cursor_visible_ = false;
+  }
+  if (clear_pending_) out += ClearTerminal();
+  const std::vector<Span> spans = CollectChangedSpans(screen);
+  out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
+  out += PlaceCursor(cursor, place_hidden_cursor);
+  return out;
+}
+
+std::string PrintScreen(const Screen& screen, PrintFormat format) {
+  using W = FrameWriter;
+  const bool coloured = format != PrintFormat::kText;
+  const bool ans = format == PrintFormat::kAns;
+  const Charset charset = ans ? Charset::kCp437 : Charset::kUtf8;
+  std::string out;
+  W::Pen pen;  // unknown at the start: the first change is a reset
+  for (int row = 1; row <= kRows; ++row) {
+    // Trailing blanks go, but for the colours a row ends in: all of them in
+    // an ANSI terminal, whose own background may not be black; the black
+    // ones in a bulletin, whose callers' screens are black (so that fewer
+    // rows reach the last column, where DOS-era terminals wrap at once).
+    int last = kColumns;
+    if (format != PrintFormat::kAnsi) {
+      while (last > 0) {
+        const Cell cell = screen[Index(row, last)];
+        if (!IsBlank(cell.character) || (ans && (cell.attribute & 0x70) != 0)) break;
+        --last;
+      }
+    }
+    for (int column = 1; column <= last; ++column) {
+      const Cell cell = screen[Index(row, column)];
+      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false), ans);
+      out += W::GlyphBytes(charset, cell.character);
+    }
+    if (coloured) {
+      out += "\x1b[0m";
+      pen = {true, W::kDefaultColour, W::kDefaultColour};
+    }
+    out += ans ? "\r\n" : "\n";
   }
   return out;
 }
