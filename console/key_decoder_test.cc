@@ -106,12 +106,104 @@ TEST(KeyDecoderTest, ModifiedAndUnknownSequencesDropWhole) {
   });
 }
 
-TEST(KeyDecoderTest, EscapeBeforeAControlKeyIsEscape) {
+// An ESC-prefixed key is Alt with that key: never ESC and then the key
+// (Alt-Enter would answer the exit question). Two ESCs together are the
+// Escape key as GNU screen sends it; Ctrl-Break stays Ctrl-Break.
+TEST(KeyDecoderTest, EscapeWithAnotherKeyIsOneKeyOrNone) {
   ExpectDecodes({
-      {"\x1b\r", {K(kEsc), K(kEnter)}},
-      {"\x1b\x03", {K(kEsc), Input::Break()}},
-      {"\x1b\x1bx", {K(kEsc)}},  // ESC, then Alt-x
+      {"\x1b\r", {}},                          // Alt-Enter
+      {"\x1b\n\x1b\t\x1b\b\x1b\x7f\x1b\x1a", {}},  // Alt with other control keys
+      {"\x1b\x03", {Input::Break()}},
+      {"\x1b\x1bx", {K(kEsc), K('x')}},
+      {"\x1b\x1b\x1b\x1bx", {K(kEsc), K(kEsc), K('x')}},
+      {"\x1b\x1b\r", {K(kEsc), K(kEnter)}},
   });
+}
+
+// st sends Delete as CSI P and Insert as CSI 4 h outside keypad-application
+// mode, CSI 3 ~ and CSI 2 ~ in it; its End is CSI 4 ~ either way.
+TEST(KeyDecoderTest, StKeys) {
+  ExpectDecodes({
+      {"\x1b[P\x1b[4h\x1b[4~\x1b[H", {X(kDel), X(kIns), X(kEnd), X(kHome)}},
+      {"\x1b[3~\x1b[2~\x1b[1~", {X(kDel), X(kIns), X(kHome)}},
+      {"\x1b[2P\x1b[4l\x1b[2K\x1b[J", {}},  // modified forms
+  });
+}
+
+TEST(KeyDecoderTest, CtrlLAsksForARepaintAndIsNoKey) {
+  std::vector<Input> out;
+  TerminalEvents events;
+  EXPECT_EQ(DecodeKeys("a\x0c" "b", false, out, {}, &events), 3u);
+  EXPECT_EQ(Describe(out), Describe({K('a'), K('b')}));
+  EXPECT_TRUE(events.repaint);
+}
+
+// The replies to the start's queries are read whole and never become keys:
+// the cursor style from DECRQSS, and the device attributes that tell a
+// terminal which has no DECRQSS.
+TEST(KeyDecoderTest, TerminalReplies) {
+  struct Reply {
+    std::string bytes;
+    int cursor_style;
+    bool device_attributes;
+    std::vector<Input> keys;
+  };
+  const std::vector<Reply> replies = {
+      {"\x1bP1$r2 q\x1b\\", 2, false, {}},
+      {"\x1bP1$r0 q\x1b\\", 0, false, {}},
+      {"\x1bP0$r6 q\x1b\\", 6, false, {}},     // older xterms
+      {"\x1bP0$r\x1b\\x", -1, false, {K('x')}},  // an invalid request
+      {"\x1bP1$r2 q\x1b\\\x1b[?62;22c", 2, true, {}},
+      {"\x1b[?1;2cY", -1, true, {K('Y')}},       // no DECRQSS: attributes only
+      {"\x1bP1$r2 q\ry", -1, false, {K(kEnter), K('y')}},  // broken off
+  };
+  DecoderOptions options;
+  options.expect_replies = true;
+  for (const Reply& r : replies) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    EXPECT_EQ(DecodeKeys(r.bytes, false, out, options, &events), r.bytes.size()) << Printable(r.bytes);
+    EXPECT_EQ(events.cursor_style, r.cursor_style) << Printable(r.bytes);
+    EXPECT_EQ(events.device_attributes, r.device_attributes) << Printable(r.bytes);
+    EXPECT_EQ(Describe(out), Describe(r.keys)) << Printable(r.bytes);
+  }
+  // A reply cut short waits for its end, and once idle goes whole.
+  std::vector<Input> out;
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2", false, out, options), 0u);
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2 q\x1b", false, out, options), 0u);
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2", true, out, options), 6u);
+  EXPECT_TRUE(out.empty());
+  // Without a query outstanding ESC P is Alt-P, which is no key.
+  EXPECT_EQ(DecodeKeys("\x1bP1", false, out), 3u);
+  EXPECT_EQ(Describe(out), Describe({K('1')}));
+}
+
+TEST(KeyDecoderTest, ButtonReportsTellWhetherAButtonIsDown) {
+  struct Report {
+    std::string bytes;
+    int mouse_down;
+  };
+  for (const Report& r : std::vector<Report>{{"\x1b[<0;5;5M", 1},
+                                             {"\x1b[<0;5;5M\x1b[<0;5;5m", 0},
+                                             {"\x1b[<2;5;5M\x1b[<64;5;5M", 1},  // the wheel is no button
+                                             {"\x1b[M !!", 1},
+                                             {"\x1b[M !!\x1b[M#!!", 0},
+                                             {"x", -1}}) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    DecodeKeys(r.bytes, false, out, {}, &events);
+    EXPECT_EQ(events.mouse_down, r.mouse_down) << Printable(r.bytes);
+  }
+}
+
+// A code page 437 terminal sends its bytes as they are.
+TEST(KeyDecoderTest, CodePage437Bytes) {
+  DecoderOptions options;
+  options.cp437_bytes = true;
+  const std::string bytes = "\x84\xdb\xff\xc3\xa9\x1b\x84\x1b[A";
+  std::vector<Input> out;
+  EXPECT_EQ(DecodeKeys(bytes, false, out, options), bytes.size());
+  EXPECT_EQ(Describe(out), Describe({K(0x84), K(0xDB), K(0xFF), K(0xC3), K(0xA9), X(kUp)}));
 }
 
 TEST(KeyDecoderTest, BrokenSequenceEndsBeforeTheByteThatBrokeIt) {
@@ -134,6 +226,7 @@ TEST(KeyDecoderTest, Utf8ToCodePage437) {
       {"\xff\xc0\xaf", {}},              // never UTF-8, and an overlong '/'
       {"\xed\xa0\x80", {}},              // a surrogate
       {"\xc3(", {K('(')}},               // a lead byte without its tail
+      {"\xc2\xa0", {K(0xFF)}},           // no-break space
   });
 }
 
@@ -166,7 +259,7 @@ TEST(KeyDecoderTest, IncompleteTail) {
   const std::vector<Tail> tails = {
       {"\x1b", 0, {}, {K(kEsc)}},
       {"a\x1b", 1, {K('a')}, {K('a'), K(kEsc)}},
-      {"\x1b\x1b", 0, {}, {K(kEsc), K(kEsc)}},
+      {"\x1b\x1b", 0, {}, {K(kEsc)}},
       {"\x1b[", 0, {}, {}},
       {"x\x1b[1;5", 1, {K('x')}, {K('x')}},
       {"\x1b[<0;10", 0, {}, {}},
