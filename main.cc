@@ -77,11 +77,10 @@ int main(int argc, char** argv) {
   }
 
   const console::Charset charset = options.charset ? *options.charset : LocaleCharset();
-  (void)charset;  // TODO
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("busyplot: needs a terminal on standard input and output\n", stderr);
     return 254;
   }
-  console::TerminalConsole terminal;
+  console::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
   return app::RunProgram(terminal, files);
 }

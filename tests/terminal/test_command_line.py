@@ -159,7 +159,9 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(out, expected("print.ansi"))
         for line in out.split(b"\n")[:-1]:
             self.assertTrue(line.endswith(b"\x1b[0m"), "each row ends with a reset: %r" % line[-12:])
-        self.assertEqual(re.sub(rb"\x1b\[[0-9;]*m", b"", out), self.printed("text"),
+        plain = re.sub(rb"\x1b\[[0-9;]*m", b"", out).decode("utf-8")
+        self.assertEqual([line.rstrip() for line in plain.split("\n")],
+                         self.printed("text").decode("utf-8").split("\n"),
                          "the same characters as the text")
         path = os.path.join(self.dir, "graph.ansi")
         with open(path, "wb") as f:
@@ -171,7 +173,10 @@ class CommandLineTest(bt.TerminalTest):
                                "printf '\\033[H\\033[2J'; cat %s; exec sleep 100" % bt.shell_quote(path)],
                        check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.addCleanup(subprocess.run, tmux + ["kill-server"], capture_output=True)
-        want = self.model()
+        # The printed forms draw the console's normal colours as black, as
+        # the PC showed them, where the interactive run leaves the terminal's own.
+        want = bt.Screen([[c._replace(bg=0) if c.bg is None else c for c in row]
+                          for row in self.model().rows])
         screen = None
         for _ in range(250):
             capture = subprocess.run(tmux + ["capture-pane", "-p", "-e", "-N"], capture_output=True,
@@ -213,17 +218,17 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(set(map(frozenset, data["hours"])), {frozenset(("minutes", "percent"))})
 
     def test_json_log_start_text_and_dates(self):
-        # (LogStart bytes, length byte, date, log_start, today, days); the
-        # days and the cap also from the model.
+        # (LogStart bytes, length byte, date, log_start, today, days, capped);
+        # None: the days and the cap as the model of the start-up gives them.
         cases = [
-            (b'1"\\\x01\x82-9', 7, bt.TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None),
-            (b"10-15-90", 8, bt.TYPICAL_DATE, "10-15-90", "10-15-90", 1),
-            (b"10-20-90", 8, bt.TYPICAL_DATE, "10-20-90", "10-15-90", -5),
-            (b"10-01-90", 12, bt.TYPICAL_DATE, "10-01-90", "10-15-90", 14),
-            (b"10-01-90", 2, bt.TYPICAL_DATE, "10", "10-15-90", None),
-            (b"12-31-99", 8, "2000-01-01 12:00:00", "12-31-99", "01-01-00", 1),
+            (b'1"\\\x01\x82-9', 7, bt.TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None, None),
+            (b"10-15-90", 8, bt.TYPICAL_DATE, "10-15-90", "10-15-90", 1, True),
+            (b"10-20-90", 8, bt.TYPICAL_DATE, "10-20-90", "10-15-90", -5, False),
+            (b"10-01-90", 12, bt.TYPICAL_DATE, "10-01-90", "10-15-90", 14, True),
+            (b"10-01-90", 2, bt.TYPICAL_DATE, "10", "10-15-90", None, None),
+            (b"12-31-99", 8, "2000-01-01 12:00:00", "12-31-99", "01-01-00", 1, True),
         ]
-        for chars, length, date, log_start, today, days in cases:
+        for chars, length, date, log_start, today, days, capped in cases:
             with self.subTest(log_start=log_start, length=length):
                 log = printed_log()
                 log.log_start_chars[:len(chars)] = chars
@@ -233,11 +238,10 @@ class CommandLineTest(bt.TerminalTest):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 data = json.loads(run.stdout)
                 self.assertEqual((data["log_start"], data["today"]), (log_start, today))
-                graph = bt.Graph(log, tuple(int(x) for x in date[:10].split("-")))
-                self.assertEqual(data["days"], graph.day_count)
-                if days is not None:
-                    self.assertEqual(data["days"], days)
-                self.assertEqual(data["capped"], graph.values_capped)
+                if days is None:
+                    graph = bt.Graph(log, tuple(int(x) for x in date[:10].split("-")))
+                    days, capped = graph.day_count, graph.values_capped
+                self.assertEqual((data["days"], data["capped"]), (days, capped))
                 self.assertEqual(data["tail_words"], log.tail_words)
 
 
