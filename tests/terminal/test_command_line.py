@@ -11,6 +11,7 @@ import re
 import shutil
 import stat
 import subprocess
+import time
 
 import busyplot_terminal as bt
 
@@ -184,7 +185,7 @@ class CommandLineTest(bt.TerminalTest):
             screen = bt.Screen.from_capture(capture, 80, 25)
             if not bt.screen_differences(screen, want):
                 break
-            bt.time.sleep(0.02)
+            time.sleep(0.02)
         self.assertEqual(bt.screen_differences(screen, want, limit=40), [], screen.dump())
 
     def test_ans_is_code_page_437_of_the_text(self):
