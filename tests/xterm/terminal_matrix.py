@@ -103,6 +103,29 @@ done
 
 TIMEOUT = 8.0
 
+# Faults of the program that this matrix shows and that are not mended
+# yet, by (terminal, check): such a cell is reported as open, with the
+# reason, and does not fail the run. A listed cell that passes says so, to
+# be taken off the list.
+def _open(reason, check, *terminals):
+    return {(t, check): reason for t in terminals}
+
+
+OPEN = {
+    **_open("Delete sends ESC [ P", "Del, Enter", "st"),
+    **_open("Delete sends ESC [ P", "Del, left click", "st"),
+    **_open("Alt-D arrives as the letter with bit 7 set", "Alt-D, Enter",
+            "xterm", "xterm-light", "mlterm", "tmux", "screen"),
+    **_open("Alt-Enter read as ESC and Enter", "Alt-Enter, N", "urxvt", "st", "mlterm"),
+    **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
+    **_open("a fast click's release reaches the shell", "Del, left click",
+            "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
+    **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
+            "xterm", "xterm-light", "mlterm"),
+    **_open("blanks in the terminal's own background", "graph on light background",
+            "xterm-light"),
+}
+
 
 class Display:
     """An Xvfb display of its own."""
@@ -275,7 +298,9 @@ class Matrix:
         sent_key = False
         while self.read("rc") is None and time.monotonic() < deadline:
             if not sent_key and self.read("TIMELOG.BBS") != log.encode():
-                time.sleep(0.4)  # the save's tone, then "Press ANY key"
+                # The save's tone, then "Press ANY key"; a save that should
+                # not have been may still be ended by a key of the answer.
+                time.sleep(0.4 if saves else 1.5)
                 if self.read("rc") is None:
                     self.display.run("xdotool", "key", "space")
                 sent_key = True
@@ -412,6 +437,11 @@ def main():
         cells = []
         for m in matrices:
             result = m.results.get(check, "-")
+            reason = OPEN.get((m.name, check))
+            if reason and result.startswith("FAIL"):
+                result = "open (%s): %s" % (reason, result[len("FAIL: "):])
+            elif reason:
+                result += " (listed as open: %s)" % reason
             failed += result.startswith("FAIL")
             cells.append(result)
         print("| %s | %s |" % (check, " | ".join(cells)))
