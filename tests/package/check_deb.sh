@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` in BUILD_DIR, the package's files
 # listed, the program run from it with --version and --print on a sample log.
-# Unpacked into a temporary directory by default; with --install it is
-# installed with dpkg -i (root, or sudo) and the installed program is run.
+# Unpacked into a temporary directory by default; with --install, or in CI
+# (CI=true), it is installed with dpkg -i (root, or sudo) and the installed
+# program is run.
 #   check_deb.sh BUILD_DIR MAKE_SAMPLE_LOG [--install]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 make_sample_log=$2
 install=${3:-}
+[ "${CI:-}" = true ] && install=--install
 # The project's version, as CMake gave it to CPack.
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || { echo "check_deb: no version in $build/CPackConfig.cmake" >&2; exit 1; }
