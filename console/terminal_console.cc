@@ -218,10 +218,6 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  // GNU screen holds a lone ESC while mouse reporting is on (until the
-  // next key, to which it is then glued); tmux sets TMUX, and may say
-  // TERM=screen too.
-  gnu_screen_ = std::getenv("STY") != nullptr && std::getenv("TMUX") == nullptr;
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);
@@ -562,10 +558,8 @@ void TerminalConsole::EnableMouse(bool on) {
       bytes += kMetaOn;
       g_meta_on = 1;
     }
-    if (!gnu_screen_) {
-      bytes += kMouseOn;
-      g_mouse_on = 1;
-    }
+    bytes += kMouseOn;
+    g_mouse_on = 1;
     WriteAll(bytes);
     return;
   }

@@ -90,7 +90,6 @@ class TerminalConsole : public Console {
   int cursor_style_ = -1;       // the terminal's own, as it told it
   long last_byte_ms_ = 0;
   bool linux_console_ = false;
-  bool gnu_screen_ = false;
   bool mouse_on_ = false;      // the question waits
   bool ending_ = false;        // in the destructor: nothing may throw
   int bell_hertz_ = -1, bell_milliseconds_ = -1;
