@@ -2,8 +2,8 @@
 // the screen is presented when the console is closed.
 #include "app/run.h"
 
+#include "app/edit_mode.h"
 #include "console/keys.h"
-
 #include "display/graph.h"
 #include "display/help.h"
 #include "screen/window.h"

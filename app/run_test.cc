@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/edit_mode.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"

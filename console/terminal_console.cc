@@ -238,14 +238,13 @@ TerminalConsole::~TerminalConsole() {
   ending_ = true;
   // The cursor the run ends with is the terminal's own, in its own shape.
   writer_.SetCursorShapes(false);
-  std::string bytes = writer_.Render(cells_, cursor_, /*place_hidden_cursor=*/true);
+  // The last drawing gives the terminal its own colours back too.
+  std::string bytes = writer_.Finish(cells_, cursor_);
   if (g_mouse_on) bytes += kMouseOff;
   if (g_meta_on) bytes += kMetaRestore;
   if (writer_.ShapeChanged()) bytes.append(g_restore_shape, g_restore_shape_length);
   // The crash handler sends all of kRestore; here what the last drawing
-  // already left in place (default colours, a cursor shown) is not sent
-  // again.
-  if (!writer_.PenIsDefault()) bytes += "\x1b[m";
+  // already left in place (a cursor shown) is not sent again.
   if (!writer_.CursorShown()) bytes += "\x1b[?25h";
   bytes += "\x1b[?7h";
   if (g_bell_changed) bytes += kRestoreBell;
