@@ -130,6 +130,8 @@ class StopAndContinueTest(JobTest):
                 mark = len(run.data)
                 os.kill(pid, getattr(signal, name))
                 lflag = int(self.wait_file(run, "stopped"))
+                # The note comes after all the program wrote before it stopped.
+                run.read_until(lambda data: b"Stopped" in data[mark:], "the note of the stop")
                 given_back = bytes(run.data[mark:])
                 if name == "SIGTSTP":
                     # Stopped with the terminal as the shell had it.
@@ -139,7 +141,6 @@ class StopAndContinueTest(JobTest):
                         self.assertIn(mode, given_back, "cursor and auto-wrap back")
                     if state == "exit question":
                         self.assertIn(b"\x1b[?1000;1006l", given_back, "mouse reporting off")
-                run.read_until(lambda data: b"Stopped" in data, "the note of the stop")
                 with open(os.path.join(self.dir, "continue"), "w") as fifo:
                     fifo.write("fg\n")
                 run.wait_screen(shown, "the whole screen repainted after fg")
