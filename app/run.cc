@@ -19,13 +19,28 @@ uint8_t ReadCommandKey(console::Console& con) {
   return key;
 }
 
+namespace {
+
+class UsageLogReader : public LogReader {
+ public:
+  void Open(ProgramState& state) override { usagelog::OpenUsageLog(state); }
+  void Read(ProgramState& state) override { usagelog::ReadUsageLog(state); }
+};
+
+}  // namespace
+
 void StartUp(ProgramState& state) {
+  UsageLogReader reader;
+  StartUp(state, reader);
+}
+
+void StartUp(ProgramState& state, LogReader& reader) {
   screen::HideCursor(state.console);
   state.graph_changed = false;
   state.values_capped = false;
-  usagelog::OpenUsageLog(state);
+  reader.Open(state);
   usagelog::BuildToday(state);
-  usagelog::ReadUsageLog(state);
+  reader.Read(state);
   usagelog::StepBackLogStart(state);
   state.day_count = usagelog::CountDays(state.today, usagelog::LogStartText(state.log));
   usagelog::SetUpScale(state);

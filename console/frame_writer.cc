@@ -29,6 +29,16 @@ const std::string& Shorter(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
 }
 
+// What a code page 437 terminal shows in place of the PC's glyphs at the
+// control codes 0x00..0x1F, which it would act on or drop: the nearest glyph
+// it can show.
+constexpr char kCp437ForControl[32] = {
+    ' ',    'o',    'O',    'v',    '*',    '*',    '*',    '\xF9',  // 0x00 . ☺ ☻ ♥ ♦ ♣ ♠ •
+    '\xDB', 'o',    '\xDB', 'o',    '+',    'd',    'd',    '*',     // 0x08 ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
+    '>',    '<',    '\xB3', '!',    'P',    'S',    '\xDC', '\xB3',  // 0x10 ► ◄ ↕ ‼ ¶ § ▬ ↨
+    '^',    'v',    '>',    '<',    '\xC0', '-',    '^',    'v',     // 0x18 ↑ ↓ → ← ∟ ↔ ▲ ▼
+};
+
 // CSI n and a final byte, with n left out when it is 1.
 std::string Csi(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final
@@ -42,7 +52,8 @@ std::string CursorPosition(int row, int column) {
 
 }  // namespace
 
-FrameWriter::FrameWriter(const Screen& shown, int columns, int rows) : shown_(shown) {
+FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
+    : charset_(charset), shown_(shown) {
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -67,9 +78,9 @@ void FrameWriter::LoseTrack() {
 int FrameWriter::VisibleColumns() const { return std::min(columns_, kColumns); }
 int FrameWriter::VisibleRows() const { return std::min(rows_, kRows); }
 
-FrameWriter::Look FrameWriter::LookOf(Cell cell) {
+FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default) {
   Look look;
-  if (cell.attribute == kNormalAttribute) {
+  if (normal_is_default && cell.attribute == kNormalAttribute) {
     look.foreground = look.background = kDefaultColour;
   } else {
     look.foreground = cell.attribute & 0x0F;
@@ -84,14 +95,16 @@ FrameWriter::Look FrameWriter::LookOf(Cell cell) {
   return look;
 }
 
-bool FrameWriter::SameLook(Cell a, Cell b) {
+bool FrameWriter::SameLook(Cell a, Cell b) const {
   const Look x = LookOf(a), y = LookOf(b);
   return x.glyph == y.glyph && x.foreground == y.foreground && x.background == y.background;
 }
 
-std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
-  auto foreground = [](uint8_t c) -> std::string {
+std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bold) {
+  auto bright = [](uint8_t c) { return c >= 8 && c < 16; };
+  auto foreground = [bright_as_bold](uint8_t c) -> std::string {
     if (c == kDefaultColour) return "39";
+    if (bright_as_bold) return std::string("3") + kAnsiDigit[c & 7];
     return std::string(1, c < 8 ? '3' : '9') + kAnsiDigit[c & 7];
   };
   auto background = [](uint8_t c) -> std::string {
@@ -107,13 +120,24 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
   // A reset also clears whatever else an unknown pen may hold (bold,
   // reverse ...), so it is the only choice when the pen is not known.
   std::string reset = "\x1b[0";
+  if (!any_foreground && bright_as_bold && bright(look.foreground)) reset += ";1";
   if (!any_foreground && look.foreground != kDefaultColour)
     reset += ";" + foreground(look.foreground);
   if (look.background != kDefaultColour) reset += ";" + background(look.background);
   reset = reset == "\x1b[0" ? "\x1b[m" : reset + "m";
-  if (pen.known) {
+  // Terminals that show brightness as bold may not know SGR 22, 39 or 49
+  // (ANSI.SYS did not): leaving bold or a colour for the default is a reset.
+  const bool needs_reset =
+      bright_as_bold &&
+      ((!foreground_ok && ((bright(pen.foreground) && !bright(look.foreground)) ||
+                           look.foreground == kDefaultColour)) ||
+       (!background_ok && look.background == kDefaultColour));
+  if (pen.known && !needs_reset) {
     std::string change;
-    if (!foreground_ok) change = foreground(look.foreground);
+    if (!foreground_ok) {
+      if (bright_as_bold && bright(look.foreground) && !bright(pen.foreground)) change = "1;";
+      change += foreground(look.foreground);
+    }
     if (!background_ok) change += (change.empty() ? "" : ";") + background(look.background);
     change = "\x1b[" + change + "m";
     if (change.size() <= reset.size()) {
@@ -124,6 +148,20 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look) {
   }
   pen = {true, any_foreground ? kDefaultColour : look.foreground, look.background};
   return reset;
+}
+
+std::string FrameWriter::GlyphBytes(Charset charset, uint8_t code) {
+  if (IsBlank(code)) return " ";
+  switch (charset) {
+    case Charset::kCp437:
+      if (code < 0x20) return std::string(1, kCp437ForControl[code]);
+      if (code == 0x7F) return "^";  // the house; DEL is no glyph to a terminal
+      return std::string(1, static_cast<char>(code));
+    case Charset::kUtf8:
+    case Charset::kVt100:
+      break;
+  }
+  return Cp437ToUtf8(code);
 }
 
 void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row, int column) {
@@ -165,7 +203,7 @@ FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int col
     const int i = Index(row, c);
     if (!known_[i] || pending_[i]) return move;
     bridge.bytes += PenChange(bridge.pen, LookOf(screen[i]));
-    bridge.bytes += IsBlank(screen[i].character) ? " " : Cp437ToUtf8(screen[i].character);
+    bridge.bytes += GlyphBytes(charset_, screen[i].character);
   }
   const Look target = LookOf(screen[Index(row, column)]);
   Pen after_bridge = bridge.pen, after_move = move.pen;
@@ -178,7 +216,7 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
   const int i = Index(row, column);
   const Cell cell = screen[i];
   out += PenChange(pen_, LookOf(cell));
-  out += IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character);
+  out += GlyphBytes(charset_, cell.character);
   shown_[i] = cell;
   known_[i] = true;
   pending_[i] = false;
@@ -331,6 +369,40 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
   if (visible && cursor_visible_ != true) {
     out += "\x1b[?25h";
     cursor_visible_ = true;
+  }
+  return out;
+}
+
+std::string PrintScreen(const Screen& screen, PrintFormat format) {
+  using W = FrameWriter;
+  const bool coloured = format != PrintFormat::kText;
+  const bool ans = format == PrintFormat::kAns;
+  const Charset charset = ans ? Charset::kCp437 : Charset::kUtf8;
+  std::string out;
+  W::Pen pen;  // unknown at the start: the first change is a reset
+  for (int row = 1; row <= kRows; ++row) {
+    // Trailing blanks go, but for the colours a row ends in: all of them in
+    // an ANSI terminal, whose own background may not be black; the black
+    // ones in a bulletin, whose callers' screens are black (so that fewer
+    // rows reach the last column, where DOS-era terminals wrap at once).
+    int last = kColumns;
+    if (format != PrintFormat::kAnsi) {
+      while (last > 0) {
+        const Cell cell = screen[Index(row, last)];
+        if (!IsBlank(cell.character) || (ans && (cell.attribute & 0x70) != 0)) break;
+        --last;
+      }
+    }
+    for (int column = 1; column <= last; ++column) {
+      const Cell cell = screen[Index(row, column)];
+      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false), ans);
+      out += W::GlyphBytes(charset, cell.character);
+    }
+    if (coloured) {
+      out += "\x1b[0m";
+      pen = {true, W::kDefaultColour, W::kDefaultColour};
+    }
+    out += ans ? "\r\n" : "\n";
   }
   return out;
 }

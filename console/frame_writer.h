@@ -2,6 +2,7 @@
 // last showed and writes only the cells that look different, with the
 // cheapest cursor moves and colour changes it can find, since the program is
 // often run over slow links. Pure: it returns bytes and never writes them.
+// The printed forms of a screen (PrintScreen) share its glyphs and colours.
 // Coordinates are 1-based, as in console.h.
 #ifndef BUSYPLOT_CONSOLE_FRAME_WRITER_H_
 #define BUSYPLOT_CONSOLE_FRAME_WRITER_H_
@@ -12,9 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/console.h"
 
 namespace console {
+
+// How a screen is printed, outside the interactive run.
+enum class PrintFormat : uint8_t {
+  kText,  // UTF-8 text, each row's trailing blanks removed, "\n" after each
+  kAnsi,  // UTF-8 with the PC colours as SGR codes, reset at each row's end
+  kAns,   // code page 437 bytes with ANSI colours (bold for a bright
+          // foreground), CR LF line ends, ending with a reset: a bulletin
+};
+
+// All 25 rows of `screen` in `format`.
+std::string PrintScreen(const Screen& screen, PrintFormat format);
 
 class FrameWriter {
  public:
@@ -22,7 +35,8 @@ class FrameWriter {
   // as the program starts, so that a cell the program never writes is never
   // drawn and whatever the terminal showed there stays. `columns` x `rows`
   // is the terminal's size; only the top-left 80 x 25 of it is used.
-  FrameWriter(const Screen& shown, int columns, int rows);
+  // `charset` is what the terminal reads (charset.h).
+  FrameWriter(const Screen& shown, int columns, int rows, Charset charset = Charset::kUtf8);
 
   // The next Render first clears the whole terminal.
   void Clear();
@@ -85,9 +99,21 @@ class FrameWriter {
     bool at_start = false;  // back where ESC 7 saved it at start
   };
 
-  static Look LookOf(Cell cell);
-  static bool SameLook(Cell a, Cell b);
-  static std::string PenChange(Pen& pen, const Look& look);
+  friend std::string PrintScreen(const Screen& screen, PrintFormat format);
+
+  // The colours a cell is drawn in; the console's normal colours are the
+  // terminal's default ones when `normal_is_default`.
+  static Look LookOf(Cell cell, bool normal_is_default);
+  Look LookOf(Cell cell) const { return LookOf(cell, true); }
+  bool SameLook(Cell a, Cell b) const;
+  // The SGR sequence that makes `pen` draw `look` (empty when it does);
+  // with `bright_as_bold` a bright foreground is bold and its normal colour.
+  static std::string PenChange(Pen& pen, const Look& look, bool bright_as_bold);
+  std::string PenChange(Pen& pen, const Look& look) const {
+    return PenChange(pen, look, charset_ == Charset::kCp437);
+  }
+  // The bytes of a cell's glyph in `charset`.
+  static std::string GlyphBytes(Charset charset, uint8_t code);
   static void AppendCursorMove(std::string& out, const Place& from, int row, int column);
 
   int VisibleColumns() const;
@@ -114,6 +140,7 @@ class FrameWriter {
   // Cells this Render has still to draw.
   std::array<bool, kCells> pending_{};
 
+  Charset charset_;
   Screen shown_;
   // Cells the program owns on the terminal: drawn at least once (or due to
   // be, outside a small terminal), or all of them after a clear.

@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "usagelog/calendar.h"
-#include "usagelog/scale.h"
+#include "app/run.h"
 
 namespace fuzz {
 
@@ -41,15 +40,24 @@ std::string Hex(const uint8_t* data, size_t size) {
   return out;
 }
 
+namespace {
+
+// The record handed over as if read from the file.
+class RecordReader : public app::LogReader {
+ public:
+  explicit RecordReader(const usagelog::RecordBytes& record) : record_(record) {}
+  void Open(usagelog::ProgramState&) override {}
+  void Read(usagelog::ProgramState& state) override { state.log = usagelog::DecodeUsageLog(record_); }
+
+ private:
+  const usagelog::RecordBytes& record_;
+};
+
+}  // namespace
+
 void ComputeStartUp(usagelog::ProgramState& state, const usagelog::RecordBytes& record) {
-  state.graph_changed = false;
-  state.values_capped = false;
-  usagelog::BuildToday(state);
-  state.log = usagelog::DecodeUsageLog(record);
-  usagelog::StepBackLogStart(state);
-  state.day_count = usagelog::CountDays(state.today, usagelog::LogStartText(state.log));
-  usagelog::SetUpScale(state);
-  usagelog::CapHourValues(state);
+  RecordReader reader(record);
+  app::StartUp(state, reader);
 }
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
 // Reading the fuzzer's bytes as the parts of a case (a record, a date, keys),
-// and the start-up computation that the start-up and whole-run checks share.
+// and the run's start-up on such a record, which the start-up and whole-run
+// checks share.
 #ifndef BUSYPLOT_FUZZ_FUZZ_INPUT_H_
 #define BUSYPLOT_FUZZ_FUZZ_INPUT_H_
 
@@ -51,8 +52,9 @@ std::string DescribeDate(const console::Date& date);
 // The bytes as hexadecimal, for messages.
 std::string Hex(const uint8_t* data, size_t size);
 
-// Start-up from the record on: BuildToday from the console's date, the step
-// back, DayCount, the scale and the capping, as the run does them.
+// The run's start-up on a record instead of the file: Today from the
+// console's date, the step back, DayCount, the scale, the capping and the
+// graph drawn, through the very function the run calls.
 void ComputeStartUp(usagelog::ProgramState& state, const usagelog::RecordBytes& record);
 
 // Throws Finding when `ok` is false. The message is built only then: the

@@ -1,0 +1,33 @@
+// Names of the writer's character sets and the locale's default.
+#include "console/charset.h"
+
+#include <cctype>
+#include <string>
+
+namespace console {
+
+std::optional<Charset> ParseCharset(std::string_view name) {
+  if (name == "utf8") return Charset::kUtf8;
+  if (name == "cp437") return Charset::kCp437;
+  if (name == "vt100") return Charset::kVt100;
+  return std::nullopt;
+}
+
+std::string_view CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::kUtf8: return "utf8";
+    case Charset::kCp437: return "cp437";
+    case Charset::kVt100: return "vt100";
+  }
+  return "utf8";
+}
+
+Charset CharsetForCodeset(std::string_view codeset) {
+  // glibc says "UTF-8"; other systems "utf8", "UTF8" or "utf-8".
+  std::string folded;
+  for (char c : codeset)
+    if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded == "utf8" ? Charset::kUtf8 : Charset::kVt100;
+}
+
+}  // namespace console

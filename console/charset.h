@@ -1,0 +1,28 @@
+// The character sets the terminal writer can speak. Screen memory is always
+// code page 437 cells; only the writer turns them into a terminal's bytes.
+#ifndef BUSYPLOT_CONSOLE_CHARSET_H_
+#define BUSYPLOT_CONSOLE_CHARSET_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+enum class Charset : uint8_t {
+  kUtf8,   // the code page 437 glyphs as their Unicode forms
+  kCp437,  // the code page 437 bytes themselves, bold for bright foregrounds
+  kVt100,  // ASCII and the VT100 line-drawing set: any terminal, any locale
+};
+
+// "utf8", "cp437" or "vt100" (as an option names them); nothing otherwise.
+std::optional<Charset> ParseCharset(std::string_view name);
+// The name ParseCharset reads.
+std::string_view CharsetName(Charset charset);
+// The charset for a locale's codeset (nl_langinfo(CODESET)): UTF-8 for a
+// UTF-8 codeset however it is spelled, the VT100 set for any other.
+Charset CharsetForCodeset(std::string_view codeset);
+
+}  // namespace console
+
+#endif  // BUSYPLOT_CONSOLE_CHARSET_H_
