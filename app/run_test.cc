@@ -281,7 +281,8 @@ class ExitQuestionTest : public RunTest, public testing::WithParamInterface<Answ
 TEST_P(ExitQuestionTest, AnswerDecidesTheSave) {
   const AnswerCase& c = GetParam();
   StartUpTypical();
-  state_.log.hour_minutes[5] = 84;
+  state_.log.hour_minutes[5] = 84;  // as a step would change it
+  state_.hours_changed.set(5);
   state_.graph_changed = true;
   con_.Press(kF10);
   for (const Input& k : c.answer) con_.Press(k);

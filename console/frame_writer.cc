@@ -226,8 +226,8 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
     at_.column = column + 1;
 }
 
-std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>& runs,
-                                    const std::vector<std::vector<size_t>>& groups) {
+std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span>& spans,
+                                    const Order& groups) {
   std::string out;
   std::vector<bool> done(groups.size(), false);
   size_t first_left = 0;
@@ -240,7 +240,7 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>
     for (size_t g = first_left; g < groups.size() && weighed < kGroupsWeighed; ++g) {
       if (done[g] || groups.size() == 1) continue;
       ++weighed;
-      const Run& head = runs[groups[g].front()];
+      const Span& head = spans[groups[g].front()];
       Entry e = PlanEntry(screen, head.row, head.first);
       const Look first = LookOf(screen[Index(head.row, head.first)]);
       const size_t cost = e.bytes.size() + PenChange(e.pen, first).size();
@@ -248,47 +248,39 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Run>
     }
     done[pick] = true;
     for (size_t r : groups[pick]) {
-      const Run& run = runs[r];
-      const Entry entry = PlanEntry(screen, run.row, run.first);
+      const Span& span = spans[r];
+      const Entry entry = PlanEntry(screen, span.row, span.first);
       out += entry.bytes;
-      for (int c = entry.bridged_from; c > 0 && c < run.first; ++c)
-        shown_[Index(run.row, c)] = screen[Index(run.row, c)];
+      for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
+        shown_[Index(span.row, c)] = screen[Index(span.row, c)];
       pen_ = entry.pen;
       at_ = entry.at;
-      for (int c = run.first; c <= run.last; ++c) DrawCell(out, screen, run.row, c);
+      for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c);
     }
   }
   return out;
 }
 
-std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
-                                bool place_hidden_cursor) {
+std::string FrameWriter::ClearTerminal() {
   std::string out;
-  const bool visible = cursor.shape == CursorShape::kUnderline;
-  // Hidden before the drawing, shown after it, so it is never seen moving.
-  if (!visible && cursor_visible_ != false) {
-    out += "\x1b[?25l";
-    cursor_visible_ = false;
+  // Terminals fill an erase with the current background: default it.
+  if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
+    out += "\x1b[m";
+    pen_ = Pen{true, kDefaultColour, kDefaultColour};
   }
-  if (clear_pending_) {
-    // Terminals fill an erase with the current background: default it.
-    Pen plain{true, kDefaultColour, kDefaultColour};
-    if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
-      out += "\x1b[m";
-      pen_ = plain;
-    }
-    out += "\x1b[H\x1b[2J";
-    shown_.fill(Cell{' ', kNormalAttribute});
-    known_.fill(true);
-    at_ = {1, 1};
-    clear_pending_ = repaint_pending_ = false;
-    cleared_once_ = true;
-  }
+  out += "\x1b[H\x1b[2J";
+  shown_.fill(Cell{' ', kNormalAttribute});
+  known_.fill(true);
+  at_ = {1, 1};
+  clear_pending_ = repaint_pending_ = false;
+  cleared_once_ = true;
+  return out;
+}
+
+std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& screen) {
   const bool repaint = repaint_pending_;
   repaint_pending_ = false;
-
-  // The cells to draw, as runs along the rows.
-  std::vector<Run> runs;
+  std::vector<Span> spans;
   for (int i = 0; i < kCells; ++i) {
     const int row = i / kColumns + 1, column = i % kColumns + 1;
     const bool differs = !SameLook(shown_[i], screen[i]);
@@ -300,50 +292,65 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
     }
     if (!differs && !(repaint && known_[i])) continue;
     pending_[i] = true;
-    if (!runs.empty() && runs.back().row == row && runs.back().last == column - 1)
-      runs.back().last = column;
+    if (!spans.empty() && spans.back().row == row && spans.back().last == column - 1)
+      spans.back().last = column;
     else
-      runs.push_back({row, column, column});
+      spans.push_back({row, column, column});
   }
-  // Orders to try: reading order; the cheapest run next; and runs chained
-  // down a column (a bar that changes colour is best written down its
-  // column, not across the rows), the cheapest chain next. The shortest wins.
-  std::vector<std::vector<std::vector<size_t>>> orders(1);
+  return spans;
+}
+
+std::vector<FrameWriter::Order> FrameWriter::PlanDrawOrders(const std::vector<Span>& spans) {
+  // Reading order: one group of every span.
+  std::vector<Order> orders(1);
   orders[0].emplace_back();
-  for (size_t r = 0; r < runs.size(); ++r) orders[0][0].push_back(r);
-  if (runs.size() > 1) {
-    if (runs.size() <= kMaxGroups) {
-      orders.emplace_back();
-      for (size_t r = 0; r < runs.size(); ++r) orders.back().push_back({r});
-    }
-    std::array<size_t, kCells> starting_at;  // the run that starts at a cell
-    starting_at.fill(SIZE_MAX);
-    for (size_t r = 0; r < runs.size(); ++r) starting_at[Index(runs[r].row, runs[r].first)] = r;
-    std::vector<bool> chained(runs.size(), false);
-    std::vector<std::vector<size_t>> chains;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      if (chained[r]) continue;
-      chains.emplace_back();
-      for (size_t c = r; c != SIZE_MAX;) {
-        chains.back().push_back(c);
-        chained[c] = true;
-        const Run& run = runs[c];
-        c = run.row < kRows ? starting_at[Index(run.row + 1, run.first)] : SIZE_MAX;
-      }
-    }
-    if (chains.size() < runs.size() && chains.size() <= kMaxGroups)
-      orders.push_back(std::move(chains));
+  for (size_t r = 0; r < spans.size(); ++r) orders[0][0].push_back(r);
+  if (spans.size() <= 1) return orders;
+  // Each span its own group: the cheapest span next.
+  if (spans.size() <= kMaxGroups) {
+    orders.emplace_back();
+    for (size_t r = 0; r < spans.size(); ++r) orders.back().push_back({r});
   }
+  // Spans chained down a column, each chain a group: a bar that changes
+  // colour is best written down its column, not across the rows.
+  std::array<size_t, kCells> starting_at;  // the span that starts at a cell
+  starting_at.fill(SIZE_MAX);
+  for (size_t r = 0; r < spans.size(); ++r) starting_at[Index(spans[r].row, spans[r].first)] = r;
+  std::vector<bool> chained(spans.size(), false);
+  Order chains;
+  for (size_t r = 0; r < spans.size(); ++r) {
+    if (chained[r]) continue;
+    chains.emplace_back();
+    for (size_t c = r; c != SIZE_MAX;) {
+      chains.back().push_back(c);
+      chained[c] = true;
+      const Span& span = spans[c];
+      c = span.row < kRows ? starting_at[Index(span.row + 1, span.first)] : SIZE_MAX;
+    }
+  }
+  if (chains.size() < spans.size() && chains.size() <= kMaxGroups)
+    orders.push_back(std::move(chains));
+  return orders;
+}
+
+std::string FrameWriter::DrawCheapestOrder(const Screen& screen, const std::vector<Span>& spans,
+                                           const std::vector<Order>& orders) {
+  // Each order is drawn by a copy of the writer; the copy that sent the
+  // fewest bytes (the first of equals) becomes the writer.
   FrameWriter drawn = *this;
   std::string bytes;
   for (size_t o = 0; o < orders.size(); ++o) {
     FrameWriter trial = *this;
-    std::string other = trial.DrawGroups(screen, runs, orders[o]);
+    std::string other = trial.DrawGroups(screen, spans, orders[o]);
     if (o == 0 || other.size() < bytes.size()) drawn = trial, bytes = std::move(other);
   }
   *this = drawn;
-  out += bytes;
+  return bytes;
+}
 
+std::string FrameWriter::PlaceCursor(const Cursor& cursor, bool place_hidden_cursor) {
+  std::string out;
+  const bool visible = cursor.shape == CursorShape::kUnderline;
   if (visible || place_hidden_cursor) {
     if (cursor.start_position) {
       // Back to where the terminal's cursor stood at start (saved with
@@ -370,6 +377,21 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
     out += "\x1b[?25h";
     cursor_visible_ = true;
   }
+  return out;
+}
+
+std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
+                                bool place_hidden_cursor) {
+  std::string out;
+  // Hidden before the drawing, shown after it, so it is never seen moving.
+  if (cursor.shape != CursorShape::kUnderline && cursor_visible_ != false) {
+    out += "\x1b[?25l";
+    cursor_visible_ = false;
+  }
+  if (clear_pending_) out += ClearTerminal();
+  const std::vector<Span> spans = CollectChangedSpans(screen);
+  out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
+  out += PlaceCursor(cursor, place_hidden_cursor);
   return out;
 }
 

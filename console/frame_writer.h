@@ -127,14 +127,31 @@ class FrameWriter {
     int bridged_from = 0;  // first column rewritten, 0 when none
   };
   Entry PlanEntry(const Screen& screen, int row, int column) const;
-  // Cells to draw next to each other on a row.
-  struct Run {
+  // Cells to draw next to each other on a row: changed cells, or all the
+  // cells of a repaint.
+  struct Span {
     int row, first, last;
   };
-  // Draws groups of runs (indices into `runs`), each group in its own order,
-  // the group cheapest to reach from where the last one ended first.
-  std::string DrawGroups(const Screen& screen, const std::vector<Run>& runs,
-                         const std::vector<std::vector<size_t>>& groups);
+  // Spans (indices into the spans of one Render) drawn one after another,
+  // in their own order.
+  using Group = std::vector<size_t>;
+  // A way to draw a Render's spans: groups, each next the one cheapest to
+  // reach from where the last ended.
+  using Order = std::vector<Group>;
+
+  // The steps of a Render: the erase of the whole terminal; the spans that
+  // must be drawn (marked in pending_); the orders worth trying; drawing the
+  // spans in whichever order sends the fewest bytes; and the cursor put in
+  // place, shaped and shown.
+  std::string ClearTerminal();
+  std::vector<Span> CollectChangedSpans(const Screen& screen);
+  static std::vector<Order> PlanDrawOrders(const std::vector<Span>& spans);
+  std::string DrawCheapestOrder(const Screen& screen, const std::vector<Span>& spans,
+                                const std::vector<Order>& orders);
+  std::string PlaceCursor(const Cursor& cursor, bool place_hidden_cursor);
+
+  std::string DrawGroups(const Screen& screen, const std::vector<Span>& spans,
+                         const Order& groups);
   void DrawCell(std::string& out, const Screen& screen, int row, int column);
 
   // Cells this Render has still to draw.

@@ -65,8 +65,10 @@ class FuzzConsole : public MemoryConsole {
 // whole records written and of the descriptors still open.
 class WatchedFileOps : public usagelog::FaultyFileOps {
  public:
-  int OpenReadWrite(const std::string& name) override { return Opened(FaultyFileOps::OpenReadWrite(name)); }
-  int OpenForSave(const std::string& name) override { return Opened(FaultyFileOps::OpenForSave(name)); }
+  int OpenReadWrite(const std::string& name, usagelog::Links links) override {
+    return Opened(FaultyFileOps::OpenReadWrite(name, links));
+  }
+  int CreateNew(const std::string& name) override { return Opened(FaultyFileOps::CreateNew(name)); }
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
     if (size == usagelog::kRecordSize && offset == 0) {
       const uint8_t* b = static_cast<const uint8_t*>(buffer);
@@ -198,7 +200,10 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   const uint8_t fault_byte = in.Byte();
   const uint8_t fault_nth = in.Byte();
   const bool faulty = fault_byte >= 0x80;
-  const FileCall fault_call = static_cast<FileCall>((fault_byte & 7) % 7);
+  static const FileCall kCalls[] = {FileCall::kOpenReadWrite, FileCall::kRead,  FileCall::kWriteAt,
+                                    FileCall::kTruncate,      FileCall::kSync,  FileCall::kClose,
+                                    FileCall::kIdentify,      FileCall::kCreateNew};
+  const FileCall fault_call = kCalls[fault_byte & 7];
   static const int kErrors[] = {EIO, ENOSPC, EACCES, EDQUOT, EBADF, EROFS, EFBIG};
   const int fault_error = kErrors[((fault_byte >> 3) & 7) % 7];
   const bool fault_short = (fault_byte & 0x40) != 0;

@@ -18,17 +18,32 @@
 
 namespace usagelog {
 
-enum class FileCall { kOpenReadWrite, kOpenForSave, kRead, kWriteAt, kTruncate, kSync, kClose };
+enum class FileCall {
+  kOpenReadWrite,
+  kCreateNew,
+  kRead,
+  kWriteAt,
+  kTruncate,
+  kSync,
+  kSyncDirectory,
+  kClose,
+  kRemove,
+  kIdentify,
+};
+constexpr int kFileCalls = 10;
 
 inline const char* FileCallName(FileCall call) {
   switch (call) {
     case FileCall::kOpenReadWrite: return "OpenReadWrite";
-    case FileCall::kOpenForSave: return "OpenForSave";
+    case FileCall::kCreateNew: return "CreateNew";
     case FileCall::kRead: return "Read";
     case FileCall::kWriteAt: return "WriteAt";
     case FileCall::kTruncate: return "Truncate";
     case FileCall::kSync: return "Sync";
+    case FileCall::kSyncDirectory: return "SyncDirectory";
     case FileCall::kClose: return "Close";
+    case FileCall::kRemove: return "Remove";
+    case FileCall::kIdentify: return "Identify";
   }
   return "?";
 }
@@ -36,33 +51,31 @@ inline const char* FileCallName(FileCall call) {
 class FaultyFileOps : public PosixFileOps {
  public:
   // The nth call (1-based) of that kind fails: with `error` in errno, or,
-  // when `short_count` is set, by moving only half of the bytes.
+  // when `short_count` is set, by moving only half of the bytes. Each call
+  // adds one failure to those already set.
   void FailCall(FileCall call, int nth, int error, bool short_count = false) {
-    fail_call_ = call;
-    fail_nth_ = nth;
-    error_ = error;
-    short_count_ = short_count;
+    faults_.push_back({call, nth, error, short_count});
   }
   int calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
 
-  int OpenReadWrite(const std::string& name) override {
+  int OpenReadWrite(const std::string& name, Links links) override {
     if (Fails(FileCall::kOpenReadWrite)) return -1;
-    return PosixFileOps::OpenReadWrite(name);
+    return PosixFileOps::OpenReadWrite(name, links);
   }
-  int OpenForSave(const std::string& name) override {
-    if (Fails(FileCall::kOpenForSave)) return -1;
-    return PosixFileOps::OpenForSave(name);
+  int CreateNew(const std::string& name) override {
+    if (Fails(FileCall::kCreateNew)) return -1;
+    return PosixFileOps::CreateNew(name);
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
-    if (Fails(FileCall::kRead)) {
-      if (short_count_) return PosixFileOps::Read(fd, buffer, size / 2);
+    if (const Fault* f = Fails(FileCall::kRead)) {
+      if (f->short_count) return PosixFileOps::Read(fd, buffer, size / 2);
       return -1;
     }
     return PosixFileOps::Read(fd, buffer, size);
   }
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
-    if (Fails(FileCall::kWriteAt)) {
-      if (short_count_) return PosixFileOps::WriteAt(fd, buffer, size / 2, offset);
+    if (const Fault* f = Fails(FileCall::kWriteAt)) {
+      if (f->short_count) return PosixFileOps::WriteAt(fd, buffer, size / 2, offset);
       return -1;
     }
     return PosixFileOps::WriteAt(fd, buffer, size, offset);
@@ -75,28 +88,49 @@ class FaultyFileOps : public PosixFileOps {
     if (Fails(FileCall::kSync)) return -1;
     return PosixFileOps::Sync(fd);
   }
+  int SyncDirectoryOf(const std::string& name) override {
+    if (Fails(FileCall::kSyncDirectory)) return -1;
+    return PosixFileOps::SyncDirectoryOf(name);
+  }
   int Close(int fd) override {
     if (Fails(FileCall::kClose)) {
+      const int error = errno;
       PosixFileOps::Close(fd);  // a failed close still releases the descriptor
+      errno = error;
       return -1;
     }
     return PosixFileOps::Close(fd);
   }
-
- private:
-  bool Fails(FileCall call) {
-    int n = ++counts_[static_cast<int>(call)];
-    if (call != fail_call_ || n != fail_nth_) return false;
-    // A short count is no error of the system's: errno stays clear.
-    errno = short_count_ ? 0 : error_;
-    return true;
+  int Remove(const std::string& name) override {
+    if (Fails(FileCall::kRemove)) return -1;
+    return PosixFileOps::Remove(name);
+  }
+  int Identify(int fd, FileIdentity& identity) override {
+    if (Fails(FileCall::kIdentify)) return -1;
+    return PosixFileOps::Identify(fd, identity);
   }
 
-  int counts_[7] = {};
-  FileCall fail_call_ = FileCall::kOpenReadWrite;
-  int fail_nth_ = 0;
-  int error_ = EIO;
-  bool short_count_ = false;
+ private:
+  struct Fault {
+    FileCall call;
+    int nth;
+    int error;
+    bool short_count;
+  };
+
+  const Fault* Fails(FileCall call) {
+    int n = ++counts_[static_cast<int>(call)];
+    for (const Fault& f : faults_) {
+      if (f.call != call || f.nth != n) continue;
+      // A short count is no error of the system's: errno stays clear.
+      errno = f.short_count ? 0 : f.error;
+      return &f;
+    }
+    return nullptr;
+  }
+
+  int counts_[kFileCalls] = {};
+  std::vector<Fault> faults_;
 };
 
 // Runs the test in a new empty working directory, removed afterwards.

@@ -1,7 +1,9 @@
 // Loading and saving TIMELOG.BBS. The save never leaves the log empty or
 // partial: the file is written in place (so its owner, permissions, links
 // and a symbolic link to it are kept), cut to the record's length first, and
-// on a failed write given back the bytes it held.
+// on a failed write given back the bytes it held, length included. It writes
+// only where start-up found the log: never through a link that was not
+// there, never into a file other than the one a link led to.
 #include "usagelog/log_file.h"
 
 #include <cerrno>
@@ -30,7 +32,7 @@ int WriteError() {
   return ErrnoOr(kErrorShortWrite);
 }
 
-void ShowMissingLogWindow(ProgramState& state) {
+[[noreturn]] void ShowMissingLogWindow(ProgramState& state) {
   console::Console& con = state.console;
   con.Bell();
   screen::OpenFramedWindow(con, state.windows, 25, 5, 52, 12, 14, 4, screen::kFrameStyleSingle);
@@ -60,10 +62,13 @@ std::string RuntimeErrorLine(int error, FileOperation operation, int save_number
 }
 
 void OpenUsageLog(ProgramState& state) {
+  FileOps& files = state.files;
   state.console.Flush();
-  int fd = state.files.OpenReadWrite(kLogFileName);
-  if (fd >= 0 && !state.files.Writable(fd)) {
-    state.files.Close(fd);
+  state.log_via_link = files.IsSymbolicLink(kLogFileName);
+  int fd = files.OpenReadWrite(kLogFileName, state.log_via_link ? Links::kFollow : Links::kRefuse);
+  if (fd >= 0 && (!files.Writable(fd) ||
+                  (state.log_via_link && files.Identify(fd, state.log_identity) != 0))) {
+    files.Close(fd);
     fd = -1;
   }
   if (fd < 0) ShowMissingLogWindow(state);
@@ -78,10 +83,79 @@ void ReadUsageLog(ProgramState& state) {
   if (n < 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kRead);
   if (n < kRecordSize) IoFailureStop(state, kErrorShortRead, FileOperation::kRead);
   state.log = DecodeUsageLog(bytes);
+  state.log_as_read = state.log;
   int fd = state.log_fd;
   state.log_fd = -1;
   if (state.files.Close(fd) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kCloseAfterRead);
 }
+
+UsageLog RecordToSave(const ProgramState& state, const RecordBytes& on_disk, long length) {
+  if (length != kRecordSize) return state.log;
+  UsageLog saved = DecodeUsageLog(on_disk);
+  if (saved.log_start_length != state.log_as_read.log_start_length ||
+      saved.log_start_chars != state.log_as_read.log_start_chars)
+    return state.log;
+  // The run's LogStart: the same as the file's, or stepped back from it.
+  saved.log_start_length = state.log.log_start_length;
+  saved.log_start_chars = state.log.log_start_chars;
+  for (int hour = 0; hour < kHours; ++hour)
+    if (state.hours_changed.test(hour)) saved.hour_minutes[hour] = state.log.hour_minutes[hour];
+  return saved;
+}
+
+namespace {
+
+// Opens the log for the save where start-up found it, or makes it anew when
+// it has gone. Sets `created` when the file is new.
+int OpenForSave(ProgramState& state, bool& created) {
+  FileOps& files = state.files;
+  created = false;
+  errno = 0;
+  int fd = files.OpenReadWrite(kLogFileName, state.log_via_link ? Links::kFollow : Links::kRefuse);
+  if (fd < 0 && errno == ENOENT) {
+    // A link that leads nowhere now no longer leads to the log; a file made
+    // anew never goes through a link.
+    if (state.log_via_link) IoFailureStop(state, kErrorNotTheLog, FileOperation::kOpenForSave);
+    errno = 0;
+    fd = files.CreateNew(kLogFileName);
+    created = fd >= 0;
+  }
+  if (fd < 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kOpenForSave);
+  // Held in the state, so that a failure stop below has it closed at the
+  // top of the run.
+  state.log_fd = fd;
+  if (state.log_via_link) {
+    FileIdentity now;
+    errno = 0;
+    if (files.Identify(fd, now) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kOpenForSave);
+    if (!(now == state.log_identity)) IoFailureStop(state, kErrorNotTheLog, FileOperation::kOpenForSave);
+  }
+  return fd;
+}
+
+// Closes and removes a file the save made and could not fill, then ends the
+// run with the error that stopped the save.
+[[noreturn]] void AbandonCreatedLog(ProgramState& state, int error, FileOperation operation) {
+  state.files.Close(state.log_fd);
+  state.log_fd = -1;
+  errno = 0;
+  if (state.files.Remove(kLogFileName) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kRemove);
+  IoFailureStop(state, error, operation);
+}
+
+// Puts back the `length` bytes a part-written record overwrote and cuts the
+// file to them. When even that fails, its own failure ends the run.
+void GiveBackOldBytes(ProgramState& state, const RecordBytes& old_bytes, ssize_t length) {
+  errno = 0;
+  const ssize_t written = state.files.WriteAt(state.log_fd, old_bytes.data(), static_cast<size_t>(length), 0);
+  if (written != length)
+    IoFailureStop(state, written < 0 ? WriteError() : kErrorShortWrite, FileOperation::kWrite);
+  errno = 0;
+  if (state.files.Truncate(state.log_fd, length) != 0)
+    IoFailureStop(state, ErrnoOr(EIO), FileOperation::kTruncate);
+}
+
+}  // namespace
 
 void SaveUsageLog(ProgramState& state) {
   console::Console& con = state.console;
@@ -97,16 +171,15 @@ void SaveUsageLog(ProgramState& state) {
   ProgressStage(con, 1);
 
   // "Create": open without cutting, keep what it held, cut it to one record.
-  errno = 0;
-  int fd = files.OpenForSave(kLogFileName);
-  if (fd < 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kOpenForSave);
-  // Held in the state, so that a failure stop below has it closed at the
-  // top of the run.
-  state.log_fd = fd;
+  bool created = false;
+  const int fd = OpenForSave(state, created);
   RecordBytes old_bytes{};
   errno = 0;
   ssize_t old_length = files.Read(fd, old_bytes.data(), old_bytes.size());
-  if (old_length < 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kReadBack);
+  if (old_length < 0) {
+    if (created) AbandonCreatedLog(state, ErrnoOr(EIO), FileOperation::kReadBack);
+    IoFailureStop(state, ErrnoOr(EIO), FileOperation::kReadBack);
+  }
   // Cutting a longer file first keeps the old record whole if the run dies
   // before the write.
   errno = 0;
@@ -114,13 +187,13 @@ void SaveUsageLog(ProgramState& state) {
     IoFailureStop(state, ErrnoOr(EIO), FileOperation::kTruncate);
   ProgressStage(con, 2);
 
-  RecordBytes bytes = EncodeUsageLog(state.log);
+  RecordBytes bytes = EncodeUsageLog(RecordToSave(state, old_bytes, static_cast<long>(old_length)));
   errno = 0;
   ssize_t written = files.WriteAt(fd, bytes.data(), bytes.size(), 0);
   if (written != kRecordSize) {
     int error = written < 0 ? WriteError() : kErrorShortWrite;
-    // Give back what a part-written record overwrote.
-    if (written > 0) files.WriteAt(fd, old_bytes.data(), static_cast<size_t>(old_length), 0);
+    if (created) AbandonCreatedLog(state, error, FileOperation::kWrite);
+    if (written > 0) GiveBackOldBytes(state, old_bytes, old_length);
     IoFailureStop(state, error, FileOperation::kWrite);
   }
   // A file not cut before the write (it read back as less than a record,
@@ -133,6 +206,10 @@ void SaveUsageLog(ProgramState& state) {
 
   errno = 0;
   if (files.Sync(fd) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kFlush);
+  // A new file's name is on disk only when its directory is.
+  errno = 0;
+  if (created && files.SyncDirectoryOf(kLogFileName) != 0)
+    IoFailureStop(state, ErrnoOr(EIO), FileOperation::kFlush);
   errno = 0;
   state.log_fd = -1;
   if (files.Close(fd) != 0) IoFailureStop(state, ErrnoOr(EIO), FileOperation::kCloseAfterSave);

@@ -137,9 +137,9 @@ TEST_F(LogFileTest, LogThatCannotBeOpenedShowsTheWindowAndEndsWithOne) {
 class WatchingFileOps : public FaultyFileOps {
  public:
   explicit WatchingFileOps(const MemoryConsole& con) : con_(con) {}
-  int OpenForSave(const std::string& name) override {
-    seen.push_back("open " + con_.TextAt(28, 9, 20));
-    return FaultyFileOps::OpenForSave(name);
+  int OpenReadWrite(const std::string& name, Links links) override {
+    if (calls(FileCall::kOpenReadWrite) == 1) seen.push_back("open " + con_.TextAt(28, 9, 20));
+    return FaultyFileOps::OpenReadWrite(name, links);
   }
   ssize_t WriteAt(int fd, const void* b, size_t n, off_t at) override {
     seen.push_back("write " + con_.TextAt(28, 9, 20));
@@ -220,6 +220,7 @@ TEST_P(FileFaultTest, FailureStopsWithItsCodeAndKeepsTheLogWhole) {
   int code = ExitOf([&] {
     Load();
     state_.log.hour_minutes[3] = 999;
+    state_.hours_changed.set(3);
     con_.Press(Input::Key(' '));
     SaveUsageLog(state_);
   });
@@ -251,7 +252,7 @@ const FaultCase kFaultCases[] = {
     {"ReadError", FileCall::kRead, 1, EIO, false, 5, "0001:0000", false},
     {"ReadShort", FileCall::kRead, 1, 0, true, 100, "0001:0000", false},
     {"CloseAfterRead", FileCall::kClose, 1, EBADF, false, 9, "0002:0000", false},
-    {"OpenForSave", FileCall::kOpenForSave, 1, EACCES, false, 13, "0003:0001", false},
+    {"OpenForSave", FileCall::kOpenReadWrite, 2, EACCES, false, 13, "0003:0001", false},
     {"ReadBack", FileCall::kRead, 2, EIO, false, 5, "0008:0001", false},
     {"Truncate", FileCall::kTruncate, 1, EPERM, false, 1, "0005:0001", false},
     {"WriteError", FileCall::kWriteAt, 1, EIO, false, 5, "0004:0001", false},
@@ -271,6 +272,7 @@ TEST_F(LogFileTest, SaveKeepsLinksAndPermissions) {
   std::filesystem::create_hard_link("real.bbs", "other.bbs");
   Load();
   state_.log.hour_minutes[0] = 42;
+  state_.hours_changed.set(0);
   con_.Press(Input::Key(' '));
   SaveUsageLog(state_);
   EXPECT_TRUE(std::filesystem::is_symlink(kLogFileName));

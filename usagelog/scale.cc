@@ -36,10 +36,12 @@ void SetUpScale(ProgramState& state) {
 // for another reason.
 void CapHourValues(ProgramState& state) {
   if (!state.has_scale) return;
-  for (uint16_t& minutes : state.log.hour_minutes) {
+  for (int hour = 0; hour < kHours; ++hour) {
+    uint16_t& minutes = state.log.hour_minutes[hour];
     if (minutes > state.hour_capacity) {
       minutes = static_cast<uint16_t>(state.hour_capacity);
       state.values_capped = true;
+      state.hours_changed.set(hour);
     }
   }
 }
@@ -68,6 +70,7 @@ void StepBarUp(ProgramState& state, int index) {
     return;
   }
   state.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
+  state.hours_changed.set(index);
   state.graph_changed = true;
 }
 
@@ -80,6 +83,7 @@ void StepBarDown(ProgramState& state, int index) {
   }
   const uint32_t minutes = static_cast<uint32_t>(level - 1) * state.level_unit;
   state.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
+  state.hours_changed.set(index);
   state.graph_changed = true;
 }
 

@@ -3,6 +3,7 @@
 #ifndef BUSYPLOT_USAGELOG_STATE_H_
 #define BUSYPLOT_USAGELOG_STATE_H_
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,16 @@ struct ProgramState {
   bool graph_changed = false;
   bool values_capped = false;
   int save_number = 0;  // saves begun in this run, for the error location
+  // The hours this run changed (a step, or the cap at start-up): a save
+  // writes these, and every other field as the file holds it then, so that
+  // what a board added meanwhile is kept.
+  std::bitset<kHours> hours_changed;
+  UsageLog log_as_read;  // the record as read at start-up, before any step back
+  // Whether TIMELOG.BBS was a symbolic link at start-up, and then the file
+  // it led to: a save writes only through a link that was there, and only
+  // to that file.
+  bool log_via_link = false;
+  FileIdentity log_identity;
 
   screen::Windows windows;  // the open windows, most recent last
   int log_fd = -1;          // TIMELOG.BBS while it is read at start or saved

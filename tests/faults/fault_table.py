@@ -71,7 +71,7 @@ def run_row(program, preload, row, scratch):
             f.write(old)
         env = {"LD_PRELOAD": preload, "BUSYPLOT_FAULT": fault,
                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
-        run = pty_run.PtyRun(program, work, env)
+        run = pty_run.start(program, work, env)
         run.settle()
         for key in keys:
             if run.exited():

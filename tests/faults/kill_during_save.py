@@ -12,6 +12,7 @@ import concurrent.futures
 import os
 import random
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -33,7 +34,7 @@ def one_run(program, scratch, seed):
     log = os.path.join(work, pty_run.LOG_NAME)
     with open(log, "wb") as f:
         f.write(old)
-    run = pty_run.PtyRun(program, work)
+    run = pty_run.start(program, work)
     run.settle(quiet=0.1)
     if run.exited():
         run.finish()
@@ -56,7 +57,7 @@ def one_run(program, scratch, seed):
              "before the save window")
     if today != pty_run.today_text():
         return "skipped", "the date changed", seed
-    if status != -9:
+    if status != 128 + signal.SIGKILL:
         return "error", "exit status %s, not killed" % status, seed
     if now == old:
         return "old", phase, seed

@@ -9,31 +9,19 @@ import signal
 
 import busyplot_terminal as bt
 
-F3, F10, UP, ESC = b"\x1bOR", b"\x1b[21~", b"\x1b[A", b"\x1b"
+F10 = b"\x1b[21~"
 UNDERLINE, OWN_SHAPE = b"\x1b[3 q", b"\x1b[0 q"
 
 
 class CursorShapeTest(bt.TerminalTest):
 
     def start(self, term):
-        self.write_log(bt.typical_log().encode())
-        graph = bt.Graph(bt.typical_log())
-        run = bt.PtyRun(self.dir, term=term)
-        self.addCleanup(run.kill)
-        run.wait_screen(graph.draw().looks(), "the graph")
-        return run, graph
+        return self.start_pty_graph(term=term)
 
     def ask(self, term):
         """Edits a bar and asks the exit question; gives the run there."""
         run, graph = self.start(term)
-        run.send(F3)
-        run.send(UP)
-        graph.step(0, +1)
-        run.wait_screen(graph.draw(selected=0, label=0, edit=True).looks(), "hour 0 raised")
-        run.send(ESC)
-        run.wait_screen(graph.draw(label=0).looks(), "edit mode left")
-        run.send(F10)
-        run.wait_screen(bt.exit_question(graph.draw(label=0)).looks(), "the exit question")
+        self.enter_state(run, graph, "exit question")
         return run
 
     def test_underline_in_the_answer_field_only(self):

@@ -97,33 +97,11 @@ class HangUpTest(bt.TerminalTest):
     run ends as on SIGHUP, and the log is whole."""
 
     def test_hang_up(self):
-        f2, f3, f10, up, esc = b"\x1bOQ", b"\x1bOR", b"\x1b[21~", b"\x1b[A", b"\x1b"
         for state in ("main loop", "edit mode", "save window", "exit question"):
             with self.subTest(state):
                 self.setUp()
-                self.write_log(bt.typical_log().encode())
-                old = self.read_log()
-                graph = bt.Graph(bt.typical_log())
-                raised = graph.copy()
-                raised.step(0, +1)
-                run = bt.PtyRun(self.dir)
-                self.addCleanup(run.kill)
-                run.wait_screen(graph.draw().looks(), "the graph")
-                want_log = old
-                if state != "main loop":
-                    run.send(f3 + up)
-                    run.wait_screen(raised.draw(selected=0, label=0, edit=True).looks(),
-                                    "hour 0 raised in edit mode")
-                if state in ("save window", "exit question"):
-                    run.send(esc)
-                    run.wait_screen(raised.draw(label=0).looks(), "the graph after ESC")
-                    run.send(f2 if state == "save window" else f10)
-                    if state == "save window":
-                        want = bt.save_window(raised.draw(label=0))
-                        want_log = raised.log.encode()
-                    else:
-                        want = bt.exit_question(raised.draw(label=0))
-                    run.wait_screen(want.looks(), state)
+                run, graph = self.start_pty_graph()
+                want_log, _, _ = self.enter_state(run, graph, state)
                 run.hang_up()
                 self.assertEqual(run.wait(), 128 + signal.SIGHUP, "exit code")
                 self.assertEqual(self.read_log(), want_log, "TIMELOG.BBS after the hang-up")

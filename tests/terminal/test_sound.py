@@ -22,11 +22,7 @@ class SoundTest(bt.TerminalTest):
     def run_with_tones(self, term):
         """Starts busyplot on a pty with TERM=`term`, refuses a step in edit
         mode and saves; gives the run, at "Press ANY key"."""
-        self.write_log(bt.typical_log().encode())
-        graph = bt.Graph(bt.typical_log())
-        run = bt.PtyRun(self.dir, term=term)
-        self.addCleanup(run.kill)
-        run.wait_screen(graph.draw().looks(), "the graph")
+        run, graph = self.start_pty_graph(term=term)
         run.send(F3)
         run.wait_screen(graph.draw(selected=0, label=0, edit=True).looks(), "edit mode")
         run.send(RIGHT)
