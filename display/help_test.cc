@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
 
 namespace display {
 namespace {
@@ -22,7 +23,7 @@ class HelpTest : public testing::Test {
     con_.SetScreen(s);
   }
   MemoryConsole con_;
-  usagelog::PosixFileOps files_;
+  usagelog::SystemFileOps files_;
   usagelog::ProgramState state_{con_, files_};
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/memory_console.h"
-#include "usagelog/file_ops.h"
+#include "usagelog/faulty_file_ops.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"
 
@@ -36,7 +36,7 @@ TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
   };
   for (const Case& c : cases) {
     console::MemoryConsole con;
-    PosixFileOps files;
+    SystemFileOps files;
     ProgramState state(con, files);
     con.SetToday(c.date);
     BuildToday(state);
@@ -68,7 +68,7 @@ TEST(CalendarTest, StepBackLogStartThenCountDays) {
   };
   for (const Case& c : cases) {
     console::MemoryConsole con;
-    PosixFileOps files;
+    SystemFileOps files;
     ProgramState state(con, files);
     SetLogStartText(state.log, c.log_start);
     state.today = c.today;
@@ -81,7 +81,7 @@ TEST(CalendarTest, StepBackLogStartThenCountDays) {
 
 TEST(CalendarTest, StepBackKeepsTheBytesBehindTheText) {
   console::MemoryConsole con;
-  PosixFileOps files;
+  SystemFileOps files;
   ProgramState state(con, files);
   SetLogStartText(state.log, "10-15-90");
   state.today = "10-15-90";

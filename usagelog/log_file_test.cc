@@ -266,6 +266,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFileOperation, FileFaultTest, testing::ValuesIn(kF
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(LogFileTest, SaveKeepsLinksAndPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX links and permission bits: wine makes no symbolic links (CreateSymbolicLinkW "
+                  "succeeds and creates nothing); the Windows file operations' own tests cover hard links "
+                  "and the read-only attribute";
+#endif
   WriteFileBytes("real.bbs", SampleRecord());
   chmod("real.bbs", 0640);
   std::filesystem::create_symlink("real.bbs", kLogFileName);

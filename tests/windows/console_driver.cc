@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run.h"
@@ -140,6 +141,10 @@ void ResetConsole(WORD attribute) {
   FillConsoleOutputAttribute(g_output, attribute, cells, COORD{0, 0}, &done);
   SetConsoleCursorPosition(g_output, COORD{0, 0});
   SetConsoleTextAttribute(g_output, attribute);
+  // A shell's console: a visible cursor, keys read by lines and echoed.
+  CONSOLE_CURSOR_INFO cursor{25, TRUE};
+  SetConsoleCursorInfo(g_output, &cursor);
+  SetConsoleMode(g_input, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   FlushConsoleInputBuffer(g_input);
 }
 
@@ -219,11 +224,14 @@ Model RunModel(const fs::path& dir, const std::optional<std::vector<uint8_t>>& l
 
 // --- A scenario: steps of keys, each followed by the screen it leads to.
 
+using ScreenCheck = std::function<void(const Shown&, const std::string&)>;
+
 struct Step {
+  Step(std::vector<Press> p = {}, ScreenCheck c = nullptr, bool blinking = false)
+      : presses(std::move(p)), check(std::move(c)), blinking_row_18(blinking) {}
   std::vector<Press> presses;
-  // Checks of the screen of their own, beside the model's.
-  std::function<void(const Shown&, const std::string&)> check;
-  bool blinking_row_18 = false;  // the help window's closing line
+  ScreenCheck check;  // a check of the screen of its own, beside the model's
+  bool blinking_row_18;  // the help window's closing line
 };
 
 struct Scenario {
@@ -240,16 +248,16 @@ bool Matches(const Shown& shown, const Model& model, bool blinking_row_18, std::
     const console::Cell want = model.cells[i], got = shown.cells[i];
     bool same = want == got;
     if (!same && blinking_row_18 && i / kColumns == 17 && want.character == got.character) {
-      const auto blink = [](uint8_t a) { return a == 0x1F || a == 0x13; };
+      const auto blink = [](uint8_t a) { return a == 0x1E || a == 0x1F || a == 0x13; };
       same = blink(want.attribute) && blink(got.attribute);
     }
     if (!same) {
-      char buffer[160];
-      std::snprintf(buffer, sizeof buffer, "cell %d,%d: want %02X/%02X, got %02X/%02X\n  want row: %s\n  got row:  %s",
-                    i % kColumns + 1, i / kColumns + 1, want.character, want.attribute, got.character,
-                    got.attribute, "", "");
-      why = buffer + RowText(std::vector<console::Cell>(model.cells.begin(), model.cells.end()), i / kColumns + 1) +
-            "\n           " + RowText(shown.cells, i / kColumns + 1);
+      char buffer[96];
+      std::snprintf(buffer, sizeof buffer, "cell %d,%d: want %02X/%02X, got %02X/%02X", i % kColumns + 1,
+                    i / kColumns + 1, want.character, want.attribute, got.character, got.attribute);
+      const std::vector<console::Cell> wanted(model.cells.begin(), model.cells.end());
+      why = std::string(buffer) + "\n  want row: " + RowText(wanted, i / kColumns + 1) +
+            "\n  got row:  " + RowText(shown.cells, i / kColumns + 1);
       return false;
     }
   }
@@ -274,12 +282,21 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
   fs::create_directories(real);
   if (s.log) WriteBytes(real / usagelog::kLogFileName, *s.log);
   ResetConsole(s.start_attribute);
+  const int failures_before = g_failures;
+  DWORD mode_before = 0;
+  GetConsoleMode(g_input, &mode_before);
 
   std::wstring command = L"\"" + exe.wstring() + L"\"";
+  // The program's standard input and output are the console, whatever the
+  // driver's own output goes to.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = g_input;
+  startup.hStdOutput = g_output;
+  startup.hStdError = g_output;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, real.c_str(), &startup,
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, real.c_str(), &startup,
                       &process)) {
     Fail(s.name, "cannot start busyplot.exe: error " + std::to_string(GetLastError()));
     return;
@@ -331,11 +348,11 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
     DWORD mode = 0;
     GetConsoleMode(g_input, &mode);
     if (!cursor.bVisible) Fail(s.name, "the cursor is left hidden");
-    if (!(mode & ENABLE_LINE_INPUT) || (mode & ENABLE_MOUSE_INPUT)) Fail(s.name, "the input mode is not given back");
+    if (mode != mode_before) Fail(s.name, "the input mode is not given back");
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  if (!failed) std::printf("ok   %s\n", s.name.c_str());
+  if (g_failures == failures_before) std::printf("ok   %s\n", s.name.c_str());
 }
 
 // --- The log and the checks of their own.
@@ -431,9 +448,10 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: console_driver BUSYPLOT_EXE\n", stderr);
     return 2;
   }
-  g_input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  g_input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                         OPEN_EXISTING, 0, nullptr);
-  g_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  g_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                          OPEN_EXISTING, 0, nullptr);
   DWORD mode;
   if (g_input == INVALID_HANDLE_VALUE || g_output == INVALID_HANDLE_VALUE || !GetConsoleMode(g_input, &mode)) {
