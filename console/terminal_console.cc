@@ -114,18 +114,18 @@ void QuerySize(int fd, int& columns, int& rows) {
     columns = size.ws_col, rows = size.ws_row;
 }
 
-FrameWriter MakeWriter(const Screen& cells, int fd) {
+FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   int columns, rows;
   QuerySize(fd, columns, rows);
-  return FrameWriter(cells, columns, rows);
+  return FrameWriter(cells, columns, rows, charset);
 }
 
 }  // namespace
 
 bool StartedOnTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), writer_(MakeWriter(cells_, output_fd)) {
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
+    : input_fd_(input_fd), output_fd_(output_fd), writer_(MakeWriter(cells_, output_fd, charset)) {
   if (g_open) throw std::logic_error("a terminal console is already open");
   if (tcgetattr(input_fd, &g_saved_modes) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");

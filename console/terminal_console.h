@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "console/charset.h"
 #include "console/console.h"
 #include "console/frame_writer.h"
 
@@ -21,8 +22,9 @@ class TerminalConsole : public Console {
   // Takes over the terminal: raw mode, auto-wrap off, the cursor's place
   // saved, signal handlers in. Nothing is cleared or drawn yet. Throws
   // std::system_error when `input_fd` is no terminal. Only one may exist at
-  // a time (the signal handlers are the process's).
-  explicit TerminalConsole(int input_fd = 0, int output_fd = 1);
+  // a time (the signal handlers are the process's). `charset` is what the
+  // terminal reads (charset.h).
+  explicit TerminalConsole(int input_fd = 0, int output_fd = 1, Charset charset = Charset::kUtf8);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;

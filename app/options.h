@@ -1,0 +1,44 @@
+// The command line: what the arguments ask for, read without touching the
+// terminal, the file system or the locale.
+#ifndef BUSYPLOT_APP_OPTIONS_H_
+#define BUSYPLOT_APP_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/charset.h"
+
+namespace app {
+
+// The forms --print writes the graph in.
+enum class GraphFormat { kText, kAnsi, kAns, kJson };
+
+struct Options {
+  enum class Action {
+    kRun,         // the interactive run
+    kPrint,       // the start-up graph to standard output
+    kHelp,        // the usage on standard output
+    kVersion,     // "busyplot VERSION"
+    kUsageError,  // `error`, then the usage on standard error
+  };
+  Action action = Action::kRun;
+  std::optional<std::string> directory;    // -C, --directory
+  GraphFormat format = GraphFormat::kText;  // --print=FORMAT
+  std::optional<console::Charset> charset;  // --charset; else the locale's
+  std::string error;                        // what made a usage error
+};
+
+// Reads the arguments after the program's name. An option may be given more
+// than once (the last counts); a usage error wins over everything, then
+// --help, then --version.
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+// The usage text, ending with a newline.
+std::string UsageText();
+// "busyplot VERSION", ending with a newline.
+std::string VersionText();
+
+}  // namespace app
+
+#endif  // BUSYPLOT_APP_OPTIONS_H_

@@ -1,0 +1,95 @@
+// The command line read into options: a table of argument lists.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+using Action = Options::Action;
+using console::Charset;
+
+struct Case {
+  std::vector<std::string> arguments;
+  Action action;
+  std::optional<std::string> directory = std::nullopt;
+  GraphFormat format = GraphFormat::kText;
+  std::optional<Charset> charset = std::nullopt;
+  std::string error = "";  // a part of the message, for usage errors
+};
+
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string out;
+  for (const auto& a : arguments) out += "[" + a + "]";
+  return out;
+}
+
+TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
+  const Case cases[] = {
+      {{}, Action::kRun},
+      {{"-h"}, Action::kHelp},
+      {{"--help"}, Action::kHelp},
+      {{"--version"}, Action::kVersion},
+      {{"--version", "--help"}, Action::kHelp},
+      {{"-C", "logs"}, Action::kRun, "logs"},
+      {{"-Clogs"}, Action::kRun, "logs"},
+      {{"--directory=a b"}, Action::kRun, "a b"},
+      {{"--directory", "x", "-C", "y"}, Action::kRun, "y"},
+      {{"--directory="}, Action::kRun, ""},
+      {{"-C", "--print"}, Action::kRun, "--print"},
+      {{"--print"}, Action::kPrint},
+      {{"--print=text"}, Action::kPrint},
+      {{"--print=ansi"}, Action::kPrint, std::nullopt, GraphFormat::kAnsi},
+      {{"--print=ans"}, Action::kPrint, std::nullopt, GraphFormat::kAns},
+      {{"--print=json", "-C", "d"}, Action::kPrint, "d", GraphFormat::kJson},
+      {{"--print=json", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kJson},
+      {{"--charset=cp437"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kCp437},
+      {{"--charset", "vt100"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kVt100},
+      {{"--charset=utf8", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kText, Charset::kUtf8},
+      {{"--"}, Action::kRun},
+      // Usage errors, also next to --help.
+      {{"--print", "json"}, Action::kUsageError, std::nullopt, GraphFormat::kJson, std::nullopt,
+       "unexpected argument 'json'"},
+      {{"--print=html"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "html"},
+      {{"--print="}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "format ''"},
+      {{"--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "latin1"},
+      {{"--charset"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "'--charset' requires"},
+      {{"-C"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-C' requires"},
+      {{"--directory"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "'--directory' requires"},
+      {{"--help=1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "no argument"},
+      {{"--version=2"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "no argument"},
+      {{"-x"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-x'"},
+      {{"-hx"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-x'"},
+      {{"--helpme"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'--helpme'"},
+      {{"--help", "extra"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'extra'"},
+      {{"TIMELOG.BBS"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'TIMELOG.BBS'"},
+      {{"-"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-'"},
+      {{"--", "--help"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'--help'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    const Options o = ParseOptions(c.arguments);
+    EXPECT_EQ(o.action, c.action);
+    if (c.action == Action::kUsageError) {
+      EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+      continue;
+    }
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.directory, c.directory);
+    EXPECT_EQ(o.format, c.format);
+    EXPECT_EQ(o.charset, c.charset);
+  }
+}
+
+TEST(ParseOptionsTest, UsageNamesEveryOptionAndVersionIsTheProjects) {
+  const std::string usage = UsageText();
+  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text", "ansi", "ans", "json",
+                             "--charset=CHARSET", "utf8", "cp437", "vt100", "-h, --help", "--version"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(VersionText(), std::string("busyplot ") + BUSYPLOT_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,119 @@
+// The printed graph is the run's start-up screen; the print's failures; the
+// JSON strings.
+#include "app/print.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "app/run.h"
+#include "console/frame_writer.h"
+#include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_file.h"
+
+namespace app {
+namespace {
+
+using usagelog::FileCall;
+using usagelog::kLogFileName;
+
+std::vector<uint8_t> Record(const std::string& log_start, uint8_t length,
+                            std::vector<std::pair<int, uint16_t>> hours) {
+  usagelog::UsageLog log;
+  usagelog::SetLogStartText(log, log_start);
+  log.log_start_length = length;
+  for (auto [hour, minutes] : hours) log.hour_minutes[hour] = minutes;
+  log.tail_words = {7, 0, 0, 0, 0, 0, 65535};
+  const usagelog::RecordBytes bytes = usagelog::EncodeUsageLog(log);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> record;
+    console::Date today;
+  };
+  const Case cases[] = {
+      {"typical", Record("10-01-90", 8, {{0, 420}, {2, 42}, {3, 798}, {4, 840}}), {1990, 10, 15}},
+      {"a capped value", Record("10-01-90", 8, {{5, 900}, {23, 65535}}), {1990, 10, 15}},
+      {"begun today", Record("03-01-90", 8, {{0, 60}, {1, 30}}), {1990, 3, 1}},
+      {"a clock before the start", Record("10-20-90", 8, {{0, 420}}), {1990, 10, 15}},
+      {"a damaged length byte", Record("\x01\xdb-01-90", 200, {{0, 420}}), {1990, 10, 15}},
+      {"an old log", Record("01-01-80", 8, {{12, 65535}}), {1990, 10, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usagelog::ScopedTempDir dir;
+    std::vector<uint8_t> file = c.record;
+    file.push_back('x');  // a byte past the record, kept
+    usagelog::WriteFileBytes(kLogFileName, file);
+    ASSERT_EQ(chmod(kLogFileName, 0444), 0);
+
+    console::MemoryConsole con;
+    con.SetToday(c.today);
+    usagelog::PosixFileOps files;
+    usagelog::ProgramState state(con, files);
+    ASSERT_EQ(chmod(kLogFileName, 0644), 0);  // the run needs write access
+    StartUp(state);
+    ASSERT_EQ(chmod(kLogFileName, 0444), 0);
+
+    for (auto [format, print_format] : {std::pair{GraphFormat::kText, console::PrintFormat::kText},
+                                        {GraphFormat::kAnsi, console::PrintFormat::kAnsi},
+                                        {GraphFormat::kAns, console::PrintFormat::kAns}}) {
+      const PrintResult printed = PrintGraph(format, c.today, files);
+      EXPECT_EQ(printed.exit_code, 0) << printed.error;
+      EXPECT_EQ(printed.error, "");
+      EXPECT_EQ(printed.output, console::PrintScreen(con.cells(), print_format)) << printed.output;
+    }
+    EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), file) << "the log as it was";
+  }
+}
+
+TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
+  const auto record = Record("10-01-90", 8, {{0, 420}});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;  // empty: no file
+    FileCall call;              // fails the first time, when error or short_count
+    int error;
+    bool short_count;
+    int exit_code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", {}, FileCall::kRead, 0, false, 1, "No such file or directory"},
+      {"read error", record, FileCall::kRead, EIO, false, EIO, "Input/output error"},
+      {"short read", record, FileCall::kRead, 0, true, 100, "shorter than 71 bytes"},
+      {"short file", {record.begin(), record.end() - 1}, FileCall::kRead, 0, false, 100,
+       "shorter than 71 bytes"},
+      {"close error", record, FileCall::kClose, ENOSPC, false, ENOSPC, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usagelog::ScopedTempDir dir;
+    if (!c.file.empty()) usagelog::WriteFileBytes(kLogFileName, c.file);
+    usagelog::FaultyFileOps files;
+    if (c.error != 0 || c.short_count) files.FailCall(c.call, 1, c.error, c.short_count);
+    const PrintResult printed = PrintGraph(GraphFormat::kJson, {1990, 10, 15}, files);
+    EXPECT_EQ(printed.exit_code, c.exit_code);
+    EXPECT_EQ(printed.output, "");
+    EXPECT_EQ(printed.error, std::string("busyplot: TIMELOG.BBS: ") + c.reason + "\n");
+  }
+}
+
+TEST(JsonStringTest, EscapesQuotesBackslashesAndControls) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"10-01-90", "\"10-01-90\""},
+      {"", "\"\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("\x01\n\x1f\x7f", 4), "\"\\u0001\\u000a\\u001f\\u007f\""},
+      {"\xe2\x98\xba\xc3\xa9", "\"\xe2\x98\xba\xc3\xa9\""},  // UTF-8 passes through
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << text;
+}
+
+}  // namespace
+}  // namespace app
