@@ -105,7 +105,9 @@ int PosixFileOps::SyncDirectoryOf(const std::string& name) {
   do fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  int r = Sync(fd);
+  int r;
+  do r = ::fsync(fd);
+  while (r < 0 && errno == EINTR);
   // A file system that cannot flush a directory has nothing to flush.
   if (r != 0 && errno == EINVAL) r = 0;
   const int error = errno;

@@ -12,6 +12,7 @@ import argparse
 import concurrent.futures
 import os
 import shutil
+import stat
 import sys
 import tempfile
 
@@ -26,66 +27,155 @@ KEYS_NAMED = {id(SAVE_BY_F2): "edit, F2", id(SAVE_AT_EXIT): "edit, F10, Y",
               id(TWO_SAVES): "edit, F2, F2"}
 
 WINDOW = "window"  # the missing-log window instead of a line
+HOUR_5 = 9 + 2 * 5  # the offset of hour 5 in the record
 
-# (operation, BUSYPLOT_FAULT, keys, exit status, location of the line or
-#  WINDOW or None, what TIMELOG.BBS holds afterwards)
+
+def rewrite_to_ten_bytes(log, old):
+    """Another program leaves 10 bytes in the log while the graph shows."""
+    with open(log, "wb") as f:
+        f.write(bytes(range(0xA0, 0xAA)))
+
+
+def remove_log(log, old):
+    os.unlink(log)
+
+
+def board_adds_300_to_hour_5(log, old):
+    """The board adds a call's minutes to an hour the run does not edit."""
+    with open(log, "r+b") as f:
+        f.seek(HOUR_5)
+        f.write((pty_run.HOURS[5] + 300).to_bytes(2, "little"))
+
+
+def swap_in_fifo(log, old):
+    os.unlink(log)
+    os.mkfifo(log)
+
+
+def swap_in_link(log, old):
+    """TIMELOG.BBS becomes a link to another file of the board."""
+    target = os.path.join(os.path.dirname(log), "OTHER.BBS")
+    with open(target, "wb") as f:
+        f.write(b"o" * 14000)
+    os.unlink(log)
+    os.symlink("OTHER.BBS", log)
+
+
+def fifo_at_start(log):
+    os.mkfifo(log)
+
+
+def link_to_dev_zero_at_start(log):
+    os.symlink("/dev/zero", log)
+
+
+def new_with_board_hour_5(new):
+    return new[:HOUR_5] + (pty_run.HOURS[5] + 300).to_bytes(2, "little") + new[HOUR_5 + 2:]
+
+
+# Each row: a name of its own, BUSYPLOT_FAULT, the keys, the exit status,
+# the location of the line (or WINDOW, or None), and what TIMELOG.BBS holds
+# afterwards: "old" (what it held as the save began), "new" (the record of
+# the run), "gone", None (not looked at: no regular file), or a function of
+# the new record. Optional: `start`, which makes the log something odd
+# instead of the old record; `meanwhile`, what another program does to the
+# log after start-up.
+def row(name, fault, keys, status, line, held, start=None, meanwhile=None):
+    return dict(name=name, fault=fault, keys=keys, status=status, line=line, held=held,
+                start=start, meanwhile=meanwhile)
+
+
 ROWS = [
-    ("nothing fails", "", SAVE_BY_F2, 0, None, "new"),
-    ("nothing fails", "", SAVE_AT_EXIT, 0, None, "new"),
-    ("open at start-up", "open:1:EACCES", SAVE_BY_F2, 1, WINDOW, "old"),
-    ("open at start-up", "open:1:EIO", SAVE_BY_F2, 1, WINDOW, "old"),
-    ("read at start-up", "read:1:EIO", SAVE_BY_F2, 5, "0001:0000", "old"),
-    ("read at start-up", "read:1:short", SAVE_BY_F2, 0, None, "new"),
-    ("read at start-up", "read:1:eof", SAVE_BY_F2, 100, "0001:0000", "old"),
-    ("close after the read", "close:1:EIO", SAVE_BY_F2, 5, "0002:0000", "old"),
-    ("open for the save", "open:2:EACCES", SAVE_BY_F2, 13, "0003:0001", "old"),
-    ("open for the save", "open:2:EIO", SAVE_BY_F2, 5, "0003:0001", "old"),
-    ("read-back in the save", "read:2:EIO", SAVE_BY_F2, 5, "0008:0001", "old"),
-    ("read-back in the save", "read:2:short", SAVE_BY_F2, 0, None, "new"),
-    ("read-back in the save", "read:2:eof", SAVE_BY_F2, 0, None, "new"),
-    ("truncate", "ftruncate:1:EIO", SAVE_BY_F2, 5, "0005:0001", "old"),
-    ("truncate", "ftruncate:1:EROFS", SAVE_BY_F2, 30, "0005:0001", "old"),
-    ("write", "write:1:ENOSPC", SAVE_BY_F2, 101, "0004:0001", "old"),
-    ("write", "write:1:EDQUOT", SAVE_BY_F2, 101, "0004:0001", "old"),
-    ("write", "write:1:EIO", SAVE_BY_F2, 5, "0004:0001", "old"),
-    ("write", "write:1:short", SAVE_BY_F2, 0, None, "new"),
-    ("write", "write:1:full", SAVE_BY_F2, 101, "0004:0001", "old"),
-    ("fsync", "fsync:1:EIO", SAVE_BY_F2, 5, "0006:0001", "new"),
-    ("fsync", "fsync:1:ENOSPC", SAVE_BY_F2, 28, "0006:0001", "new"),
-    ("close after the save", "close:2:EIO", SAVE_BY_F2, 5, "0007:0001", "new"),
-    ("close after the save", "close:2:EDQUOT", SAVE_BY_F2, 122, "0007:0001", "new"),
-    ("write, save at the exit question", "write:1:ENOSPC", SAVE_AT_EXIT, 101, "0004:0001", "old"),
-    ("fsync, save at the exit question", "fsync:1:EIO", SAVE_AT_EXIT, 5, "0006:0001", "new"),
-    ("write of the second save", "write:2:ENOSPC", TWO_SAVES, 101, "0004:0002", "new"),
-    ("truncate of the second save", "ftruncate:2:EIO", TWO_SAVES, 5, "0005:0002", "new"),
+    row("nothing fails, F2", "", SAVE_BY_F2, 0, None, "new"),
+    row("nothing fails, save at the exit question", "", SAVE_AT_EXIT, 0, None, "new"),
+    row("open at start-up, EACCES", "open:1:EACCES", SAVE_BY_F2, 1, WINDOW, "old"),
+    row("open at start-up, EIO", "open:1:EIO", SAVE_BY_F2, 1, WINDOW, "old"),
+    row("read at start-up, EIO", "read:1:EIO", SAVE_BY_F2, 5, "0001:0000", "old"),
+    row("read at start-up, short", "read:1:short", SAVE_BY_F2, 0, None, "new"),
+    row("read at start-up, end of file", "read:1:eof", SAVE_BY_F2, 100, "0001:0000", "old"),
+    row("close after the read, EIO", "close:1:EIO", SAVE_BY_F2, 5, "0002:0000", "old"),
+    row("close after the read, EINTR", "close:1:EINTR", SAVE_BY_F2, 0, None, "new"),
+    row("open for the save, EACCES", "open:2:EACCES", SAVE_BY_F2, 13, "0003:0001", "old"),
+    row("open for the save, EIO", "open:2:EIO", SAVE_BY_F2, 5, "0003:0001", "old"),
+    row("read-back in the save, EIO", "read:2:EIO", SAVE_BY_F2, 5, "0008:0001", "old"),
+    row("read-back in the save, short", "read:2:short", SAVE_BY_F2, 0, None, "new"),
+    row("read-back in the save, end of file", "read:2:eof", SAVE_BY_F2, 0, None, "new"),
+    row("truncate, EIO", "ftruncate:1:EIO", SAVE_BY_F2, 5, "0005:0001", "old"),
+    row("truncate, EROFS", "ftruncate:1:EROFS", SAVE_BY_F2, 30, "0005:0001", "old"),
+    row("write, ENOSPC", "write:1:ENOSPC", SAVE_BY_F2, 101, "0004:0001", "old"),
+    row("write, EDQUOT", "write:1:EDQUOT", SAVE_BY_F2, 101, "0004:0001", "old"),
+    row("write, EIO", "write:1:EIO", SAVE_BY_F2, 5, "0004:0001", "old"),
+    row("write, short", "write:1:short", SAVE_BY_F2, 0, None, "new"),
+    row("write, disk full part way", "write:1:full", SAVE_BY_F2, 101, "0004:0001", "old"),
+    row("write, disk full part way over a log rewritten to 10 bytes", "write:1:full",
+        SAVE_BY_F2, 101, "0004:0001", "old", meanwhile=rewrite_to_ten_bytes),
+    row("fsync, EIO", "fsync:1:EIO", SAVE_BY_F2, 5, "0006:0001", "new"),
+    row("fsync, ENOSPC", "fsync:1:ENOSPC", SAVE_BY_F2, 28, "0006:0001", "new"),
+    row("close after the save, EIO", "close:2:EIO", SAVE_BY_F2, 5, "0007:0001", "new"),
+    row("close after the save, EDQUOT", "close:2:EDQUOT", SAVE_BY_F2, 122, "0007:0001", "new"),
+    row("close after the save, EINTR", "close:2:EINTR", SAVE_BY_F2, 0, None, "new"),
+    row("write, save at the exit question", "write:1:ENOSPC", SAVE_AT_EXIT, 101, "0004:0001", "old"),
+    row("fsync, save at the exit question", "fsync:1:EIO", SAVE_AT_EXIT, 5, "0006:0001", "new"),
+    row("write of the second save", "write:2:ENOSPC", TWO_SAVES, 101, "0004:0002", "new"),
+    row("truncate of the second save", "ftruncate:2:EIO", TWO_SAVES, 5, "0005:0002", "new"),
+    row("log removed meanwhile, made anew", "", SAVE_BY_F2, 0, None, "new",
+        meanwhile=remove_log),
+    row("log removed meanwhile, the new one cannot be filled", "write:1:ENOSPC", SAVE_BY_F2,
+        101, "0004:0001", "gone", meanwhile=remove_log),
+    row("the board adds minutes meanwhile", "", SAVE_BY_F2, 0, None, new_with_board_hour_5,
+        meanwhile=board_adds_300_to_hour_5),
+    row("a FIFO at start-up", "", SAVE_BY_F2, 1, WINDOW, None, start=fifo_at_start),
+    row("a link to /dev/zero at start-up", "", SAVE_BY_F2, 1, WINDOW, None,
+        start=link_to_dev_zero_at_start),
+    row("a FIFO swapped in meanwhile", "", SAVE_BY_F2, 6, "0003:0001", None,
+        meanwhile=swap_in_fifo),
+    row("a link swapped in meanwhile", "", SAVE_BY_F2, 40, "0003:0001", "untouched link",
+        meanwhile=swap_in_link),
 ]
 
 
 def run_row(program, preload, row, scratch):
-    operation, fault, keys, want_status, want_line, want_file = row
     for attempt in range(2):  # again only if the date changed during the run
         old, new, today = pty_run.old_and_new_record()
         work = tempfile.mkdtemp(dir=scratch)
         log = os.path.join(work, pty_run.LOG_NAME)
-        with open(log, "wb") as f:
-            f.write(old)
-        env = {"LD_PRELOAD": preload, "BUSYPLOT_FAULT": fault,
+        if row["start"]:
+            row["start"](log)
+        else:
+            with open(log, "wb") as f:
+                f.write(old)
+        env = {"LD_PRELOAD": preload, "BUSYPLOT_FAULT": row["fault"],
                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
         run = pty_run.start(program, work, env)
         run.settle()
-        for key in keys:
+        before_save = old
+        if row["meanwhile"] and not run.exited():
+            row["meanwhile"](log, old)
+            if os.path.isfile(log) and not os.path.islink(log):
+                with open(log, "rb") as f:
+                    before_save = f.read()
+        for key in row["keys"]:
             if run.exited():
                 break
             run.send(key)
             run.settle()
         status = run.finish()
-        with open(log, "rb") as f:
-            now = f.read()
+        now = None
+        if os.path.lexists(log) and stat.S_ISREG(os.lstat(log).st_mode):
+            with open(log, "rb") as f:
+                now = f.read()
+        other = os.path.join(work, "OTHER.BBS")
+        link_untouched = False
+        if os.path.islink(log) and os.path.isfile(other):
+            with open(other, "rb") as f:
+                link_untouched = f.read() == b"o" * 14000
+        gone = not os.path.lexists(log)
         shutil.rmtree(work, ignore_errors=True)
         if pty_run.today_text() == today:
             break
 
     problems = []
+    want_status, want_line, want_file = row["status"], row["line"], row["held"]
     if status != want_status:
         problems.append("exit status %s, expected %d" % (status, want_status))
     text = run.text()
@@ -103,9 +193,22 @@ def run_row(program, preload, row, scratch):
         problems.append("terminal modes not restored")
     if not run.restored_at_end():
         problems.append("cursor or auto-wrap not restored by the last bytes")
-    held = "old" if now == old else "new" if now == new else "other (%d bytes: %s)" % (
-        len(now), now.hex())
-    if held != want_file:
+    if want_file is None:
+        held = "not looked at"
+    elif want_file == "untouched link":
+        held = want_file if link_untouched else "a link written through, or no link"
+    elif gone:
+        held = "gone"
+    elif now is None:
+        held = "no regular file"
+    elif callable(want_file):
+        held = "as expected" if now == want_file(new) else "other (%d bytes: %s)" % (
+            len(now), now.hex())
+        want_file = "as expected"
+    else:
+        held = "old" if now == before_save else "new" if now == new else "other (%d bytes: %s)" % (
+            len(now), now.hex())
+    if want_file is not None and held != want_file:
         problems.append("TIMELOG.BBS holds %s, expected %s" % (held, want_file))
     return problems, status, held
 
@@ -126,18 +229,20 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    print("| operation | failure | keys | exit | line | file | result |")
+    print("| row | failure | keys | exit | line | file | result |")
     print("|---|---|---|---|---|---|---|")
-    failed = 0
-    for row, (problems, status, held) in zip(ROWS, results):
-        operation, fault, keys, want_status, want_line, want_file = row
-        line = ("missing-log window" if want_line == WINDOW else
-                "Runtime error %03d at %s." % (want_status, want_line) if want_line else "none")
+    failed = []
+    for r, (problems, status, held) in zip(ROWS, results):
+        line = ("missing-log window" if r["line"] == WINDOW else
+                "Runtime error %03d at %s." % (r["status"], r["line"]) if r["line"] else "none")
         print("| %s | %s | %s | %s | %s | %s | %s |" % (
-            operation, fault or "none", KEYS_NAMED[id(keys)], status, line, held,
+            r["name"], r["fault"] or "none", KEYS_NAMED[id(r["keys"])], status, line, held,
             "ok" if not problems else "FAIL: " + "; ".join(problems)))
-        failed += bool(problems)
-    print("%d runs, %d failed" % (len(ROWS), failed))
+        if problems:
+            failed.append(r["name"])
+    print("%d runs, %d failed" % (len(ROWS), len(failed)))
+    for name in failed:
+        print("FAILED: %s" % name)
     return 1 if failed else 0
 
 

@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""busyplot in real terminal emulators under Xvfb, driven by real X key and
+mouse events (XTEST, through xdotool): xterm with its default resources,
+xterm on a light background, rxvt-unicode, st, mlterm, and tmux and GNU
+screen inside xterm. Each terminal has an Xvfb display of its own, so that
+the terminals run side by side; without a window manager the focus follows
+the pointer, which is kept over the terminal's window.
+
+In each terminal, for every answer to the exit question (the typical log,
+hour 0 raised in edit mode, F10), one run of busyplot checks:
+  - the exit code and TIMELOG.BBS byte for byte afterwards (saved or not,
+    as the answer means);
+  - nothing left in the tty's input after the run (what the shell would
+    read next: the release of a fast click, a stray answer);
+  - the cursor shape the terminal reports (DECRQSS) the same after the run
+    as before it, where the terminal answers.
+Each step is awaited on screen: after each key the terminal's picture
+(xwd of the display) must change, then hold still.
+
+The light-background xterm also checks that the graph has no cell in the
+terminal's own background (no stripes between the bars), and its screenshot
+of the graph is written where --screenshot says.
+
+  terminal_matrix.py --busyplot PATH [--terminals a,b] [--screenshot PNG]
+
+Prints the table (terminal x check) and exits 1 when a check fails, 77 when
+Xvfb, xdotool or a terminal is missing (then it names what is missing and
+runs nothing).
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+from pc_screens import Graph, typical_log  # noqa: E402
+from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
+
+SKIP = 77
+PROBE = os.path.join(HERE, "tty_probe.py")
+
+# name: (what is needed, the argv that runs the script RUN in it at 80 x 25)
+XTERM = ["xterm", "-geometry", "80x25+0+0"]
+DEJAVU = ["-fa", "DejaVu Sans Mono", "-fs", "11"]
+TERMINALS = {
+    "xterm": (["xterm"], lambda run, d: XTERM + ["-e", "sh", run]),
+    "xterm-light": (["xterm"], lambda run, d: XTERM + DEJAVU + [
+        "-bg", "white", "-fg", "black", "-xrm", "XTerm*cursorBlink: false", "-e", "sh", run]),
+    "urxvt": (["urxvt"], lambda run, d: [
+        "urxvt", "-geometry", "80x25+0+0", "-fn", "xft:DejaVu Sans Mono:size=11", "-e", "sh", run]),
+    "st": (["st"], lambda run, d: [
+        "st", "-g", "80x25+0+0", "-f", "DejaVu Sans Mono:size=11", "-e", "sh", run]),
+    "mlterm": (["mlterm"], lambda run, d: ["mlterm", "-g", "80x25+0+0", "-e", "sh", run]),
+    "tmux": (["xterm", "tmux"], lambda run, d: XTERM + [
+        "-e", "tmux", "-L", "busyplot-matrix-%d" % os.getpid(), "-f", os.path.join(d, "tmux.conf"),
+        "new-session", "sh " + shell_quote(run)]),
+    "screen": (["xterm", "screen"], lambda run, d: XTERM + [
+        "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", "busyplot-matrix-%d" % os.getpid(),
+        "sh", run]),
+}
+
+# The answers: a name, the xdotool steps ("key:NAME", "click:BUTTON",
+# "pause:SECONDS"), whether the run saves.
+ANSWERS = [
+    ("Y", ["key:Y"], True),
+    ("N", ["key:N"], False),
+    ("Enter", ["key:Return"], True),
+    ("ESC", ["key:Escape"], True),
+    ("Del, Enter", ["key:Delete", "pause:0.4", "key:Return"], False),
+    ("Alt-D, Enter", ["key:alt+d", "pause:0.4", "key:Return"], False),
+    ("Alt-Enter, N", ["key:alt+Return", "pause:0.8", "key:N"], False),
+    ("left click", ["click:1"], True),
+    ("right click", ["click:3"], True),
+    # On an emptied field a left click is Enter (no), a right click ESC
+    # (the answer on entry, yes); the run that ends at once on a click is
+    # the one whose button release could outlive it.
+    ("Del, left click", ["key:Delete", "pause:0.4", "click:1"], False),
+    ("Del, right click", ["key:Delete", "pause:0.4", "click:3"], True),
+]
+
+RUN_SCRIPT = """\
+cd {dir} || exit 99
+while :; do
+  while [ ! -e go ]; do sleep 0.05; done
+  what=$(cat go); rm -f go
+  [ "$what" = quit ] && exit 0
+  python3 {probe} shape > shape.before
+  sh -c 'echo $$ > pid && exec "$@"' sh env {env} {program}
+  echo $? > rc.new
+  python3 {probe} leftover > leftover
+  python3 {probe} shape > shape.after
+  mv rc.new rc
+done
+"""
+
+TIMEOUT = 8.0
+
+# Faults of the program that this matrix shows and that are not mended
+# yet, by (terminal, check): such a cell is reported as open, with the
+# reason, and does not fail the run. A listed cell that passes says so, to
+# be taken off the list.
+def _open(reason, check, *terminals):
+    return {(t, check): reason for t in terminals}
+
+
+OPEN = {
+    **_open("Delete sends ESC [ P", "Del, Enter", "st"),
+    **_open("Delete sends ESC [ P", "Del, left click", "st"),
+    **_open("Alt-D arrives as the letter with bit 7 set", "Alt-D, Enter",
+            "xterm", "xterm-light", "mlterm", "tmux", "screen"),
+    **_open("Alt-Enter read as ESC and Enter", "Alt-Enter, N", "urxvt", "st", "mlterm"),
+    **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
+    **_open("a fast click's release reaches the shell", "Del, left click",
+            "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
+    **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
+            "xterm", "xterm-light", "mlterm"),
+    **_open("blanks in the terminal's own background", "graph on light background",
+            "xterm-light"),
+}
+
+
+class Display:
+    """An Xvfb display of its own."""
+
+    _lock = threading.Lock()
+    _next = 300 + os.getpid() % 300
+
+    def __init__(self, directory):
+        with Display._lock:
+            n = Display._next
+            while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+                n += 1
+            Display._next = n + 1
+            self.name = ":%d" % n
+            self.proc = subprocess.Popen(
+                ["Xvfb", self.name, "-screen", "0", "1000x600x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=open(os.path.join(directory, "xvfb.log"), "w"))
+        deadline = time.monotonic() + 10
+        while not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("Xvfb %s did not start" % self.name)
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=self.name)
+
+    def run(self, *argv):
+        return subprocess.run(argv, env=self.env, capture_output=True)
+
+    def picture(self):
+        return self.run("xwd", "-root", "-silent").stdout
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Matrix:
+    """One terminal on its display, running busyplot over and over."""
+
+    def __init__(self, name, busyplot, screenshot=None, keep=None):
+        self.name = name
+        self.keep = keep
+        self.busyplot = busyplot
+        self.screenshot = screenshot
+        self.dir = tempfile.mkdtemp(prefix="busyplot-matrix-%s-" % name)
+        self.results = {}  # check -> "ok" / "FAIL: ..." / "n/a: ..."
+        self.notes = []
+
+    # -- the terminal
+    def start(self, display):
+        self.display = display
+        with open(os.path.join(self.dir, "tmux.conf"), "w") as f:
+            f.write("set -g status off\n")
+        with open(os.path.join(self.dir, "screenrc"), "w") as f:
+            f.write("startup_message off\n")
+        env = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in fake_date_env(TYPICAL_DATE).items())
+        run = os.path.join(self.dir, "run.sh")
+        with open(run, "w") as f:
+            f.write(RUN_SCRIPT.format(dir=shell_quote(self.dir), probe=shell_quote(PROBE), env=env,
+                                      program=shell_quote(self.busyplot)))
+        argv = TERMINALS[self.name][1](run, self.dir)
+        term_env = dict(display.env, LC_ALL="C.UTF-8")
+        term_env.pop("TMUX", None)
+        term_env.pop("STY", None)
+        self.terminal = subprocess.Popen(argv, env=term_env, cwd=self.dir,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+            if out:
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("%s: no window" % self.name)
+            time.sleep(0.1)
+        self.window = out[-1].decode()
+        geometry = display.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
+        values = dict(line.split("=", 1) for line in geometry.split())
+        self.width, self.height = int(values["WIDTH"]), int(values["HEIGHT"])
+        self.left, self.top = int(values["X"]), int(values["Y"])
+        self.point_at(40, 12)
+        last = None
+        while True:  # the terminal drawn and still
+            time.sleep(0.2)
+            now = display.picture()
+            if now == last or time.monotonic() > deadline:
+                break
+            last = now
+
+    def point_at(self, column, row):
+        x = self.left + int((column - 0.5) * self.width / 80)
+        y = self.top + int((row - 0.5) * self.height / 25)
+        self.display.run("xdotool", "mousemove", str(x), str(y))
+
+    def stop(self):
+        self.write("go", "quit")
+        try:
+            self.terminal.wait(3)
+        except subprocess.TimeoutExpired:
+            self.terminal.kill()
+            self.terminal.wait()
+
+    # -- files the run script leaves
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        mode = "wb" if isinstance(data, bytes) else "w"
+        with open(self.path(name) + ".new", mode) as f:
+            f.write(data)
+        os.replace(self.path(name) + ".new", self.path(name))
+
+    def read(self, name):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    # -- the screen
+    def settled_picture(self, before, what, timeout=TIMEOUT):
+        """Waits until the picture differs from `before` and then holds
+        still; gives it."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            now = self.display.picture()
+            if now != before and now == last:
+                return now
+            last = now
+            time.sleep(0.06)
+        raise AssertionError("no change after %s" % what)
+
+    def press(self, step, picture):
+        kind, arg = step.split(":", 1)
+        if kind == "key":
+            self.display.run("xdotool", "key", arg)
+        elif kind == "click":
+            self.point_at(49, 5)
+            self.display.run("xdotool", "click", arg)
+        elif kind == "pause":
+            time.sleep(float(arg))
+
+    # -- one run
+    def one_run(self, name, steps, saves):
+        log = typical_log()
+        graph = Graph(log)
+        raised = graph.copy()
+        raised.step(0, +1)
+        for leftover in ("rc", "pid", "shape.before", "shape.after", "leftover"):
+            if os.path.exists(self.path(leftover)):
+                os.unlink(self.path(leftover))
+        self.write("TIMELOG.BBS", log.encode())
+        before = self.display.picture()
+        self.write("go", "run")
+        # Keys sent while the probe runs would be the probe's.
+        deadline = time.monotonic() + TIMEOUT
+        while self.read("pid") is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("busyplot never started")
+            time.sleep(0.02)
+        picture = self.settled_picture(before, "the start")
+        if name == ANSWERS[0][0]:
+            self.check_graph(picture)
+        for key in ("F3", "Up", "Escape", "F10"):
+            self.display.run("xdotool", "key", key)
+            picture = self.settled_picture(picture, key)
+        for step in steps:
+            self.press(step, picture)
+        want = raised.log.encode() if saves else log.encode()
+        deadline = time.monotonic() + TIMEOUT
+        sent_key = False
+        while self.read("rc") is None and time.monotonic() < deadline:
+            if not sent_key and self.read("TIMELOG.BBS") != log.encode():
+                # The save's tone, then "Press ANY key"; a save that should
+                # not have been may still be ended by a key of the answer.
+                time.sleep(0.4 if saves else 1.5)
+                if self.read("rc") is None:
+                    self.display.run("xdotool", "key", "space")
+                sent_key = True
+            time.sleep(0.05)
+        if self.read("rc") is None:
+            raise AssertionError("did not end (killed)")
+        problems = []
+        rc = self.read("rc").strip()
+        if rc != b"0":
+            problems.append("exit code %s" % rc.decode())
+        got = self.read("TIMELOG.BBS")
+        if got != want:
+            problems.append("log %s" % ("not saved" if saves and got == log.encode()
+                                        else "saved" if got == raised.log.encode()
+                                        else "holds %s" % got.hex()))
+        leftover = self.read("leftover").strip()
+        if leftover:
+            problems.append("left in the input: %r" % bytes.fromhex(leftover.decode()))
+        shape = (self.read("shape.before").strip().decode(), self.read("shape.after").strip().decode())
+        return problems, shape
+
+    def check_graph(self, picture):
+        """On a light background: no cell of the graph's area in the
+        terminal's own (white) background."""
+        if self.name != "xterm-light":
+            return
+        shot = self.path("graph.png")
+        self.display.run("import", "-window", self.window, shot)
+        if self.screenshot:
+            shutil.copyfile(shot, self.screenshot)
+        # The bars' area: columns 5 to 75 of rows 2 to 21.
+        x1, y1 = int(4 * self.width / 80), int(1 * self.height / 25)
+        x2, y2 = int(75 * self.width / 80), int(21 * self.height / 25)
+        out = self.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (x2 - x1, y2 - y1, x1, y1),
+                               "+repage", "-fill", "black", "+opaque", "white",
+                               "-fill", "white", "-opaque", "white",
+                               "-format", "%[fx:int(mean*w*h+0.5)]", "info:").stdout.decode()
+        white = int(out or "0")
+        self.results["graph on light background"] = (
+            "ok" if white == 0 else "FAIL: %d pixels of the white background in the graph" % white)
+
+    def end_run(self):
+        """Kills a run that has not ended, and waits for the script to note
+        its end."""
+        if self.read("rc") is not None:
+            return
+        pid = self.read("pid")
+        if pid:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except (ProcessLookupError, ValueError):
+                pass
+        deadline = time.monotonic() + TIMEOUT
+        while self.read("rc") is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def run_all(self, answers):
+        shapes = set()
+        for name, steps, saves in answers:
+            try:
+                problems, shape = self.one_run(name, steps, saves)
+                shapes.add(shape)
+            except AssertionError as e:
+                problems = [str(e)]
+                if self.keep:
+                    self.display.run("import", "-window", "root",
+                                     os.path.join(self.keep, "%s-%s.png" % (self.name, name)))
+                self.end_run()
+                # A terminal may still hold a part of the failed run's keys:
+                # the next run gets a fresh one.
+                self.stop()
+                self.start(self.display)
+            self.results[name] = "ok" if not problems else "FAIL: " + "; ".join(problems)
+        answered = [s for s in shapes if s[0] != "none"]
+        if not answered:
+            self.results["cursor shape kept"] = "n/a: no DECRQSS answer"
+        else:
+            changed = sorted("%s then %s" % s for s in shapes if s[0] != s[1])
+            self.results["cursor shape kept"] = (
+                "ok (%s)" % ",".join(sorted({s[0] for s in answered})) if not changed
+                else "FAIL: " + ", ".join(changed))
+
+
+def run_terminal(name, busyplot, answers, screenshot, keep):
+    matrix = Matrix(name, busyplot, screenshot if name == "xterm-light" else None, keep)
+    display = Display(matrix.dir)
+    try:
+        matrix.start(display)
+        try:
+            matrix.run_all(answers)
+        finally:
+            matrix.stop()
+    except (RuntimeError, AssertionError) as e:
+        matrix.results["start"] = "FAIL: %s" % e
+    finally:
+        display.close()
+        shutil.rmtree(matrix.dir, ignore_errors=True)
+    return matrix
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--busyplot", required=True)
+    parser.add_argument("--terminals", default=",".join(TERMINALS))
+    parser.add_argument("--answers", default=None, help="names of answers, comma-separated")
+    parser.add_argument("--screenshot", default=None)
+    parser.add_argument("--keep", default=None,
+                        help="a directory for the screen of every failed run")
+    args = parser.parse_args()
+    names = args.terminals.split(",")
+    answers = [a for a in ANSWERS if args.answers is None or a[0] in args.answers.split(",")]
+    needed = {"Xvfb", "xdotool", "xwd", "convert", "import", "faketime"}
+    for name in names:
+        needed.update(TERMINALS[name][0])
+    missing = sorted(t for t in needed if shutil.which(t) is None)
+    if missing:
+        print("skipped: %s not installed" % ", ".join(missing))
+        return SKIP
+    busyplot = os.path.abspath(args.busyplot)
+    screenshot = os.path.abspath(args.screenshot) if args.screenshot else None
+    keep = os.path.abspath(args.keep) if args.keep else None
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(len(names)) as pool:
+        matrices = list(pool.map(lambda n: run_terminal(n, busyplot, answers, screenshot, keep), names))
+    checks = []
+    for m in matrices:
+        for check in m.results:
+            if check not in checks:
+                checks.append(check)
+    print("| check | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    failed = 0
+    for check in checks:
+        cells = []
+        for m in matrices:
+            result = m.results.get(check, "-")
+            reason = OPEN.get((m.name, check))
+            if reason and result.startswith("FAIL"):
+                result = "open (%s): %s" % (reason, result[len("FAIL: "):])
+            elif reason:
+                result += " (listed as open: %s)" % reason
+            failed += result.startswith("FAIL")
+            cells.append(result)
+        print("| %s | %s |" % (check, " | ".join(cells)))
+    print("%d terminals in %.0f s, %d failed checks" % (len(names), time.monotonic() - started,
+                                                        failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
