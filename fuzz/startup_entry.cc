@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
 #include "usagelog/calendar.h"
+#include "usagelog/calendar_oracle.h"
 #include "usagelog/file_ops.h"
 #include "usagelog/scale.h"
 #include "usagelog/text.h"
@@ -20,62 +21,7 @@ using console::Cell;
 using console::MemoryConsole;
 using usagelog::ProgramState;
 
-constexpr int kMonthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-struct Numbers {
-  int64_t month, day, year;
-};
-
-Numbers NumbersOf(const std::string& text) {
-  using usagelog::FirstChars;
-  using usagelog::LastChars;
-  using usagelog::TextToNumber;
-  return {TextToNumber(FirstChars(text, 2)), TextToNumber(FirstChars(LastChars(text, 5), 2)),
-          TextToNumber(LastChars(text, 2))};
-}
-
-// The day count as the calendar's loops give it, counted step by step: whole
-// years, then months, then days. Nothing when the loops would not end (a
-// start after the end) or would use a month that has no length.
-std::optional<int64_t> CountByLoops(Numbers start, Numbers end) {
-  int64_t m = start.month, d = start.day, y = start.year, n = 0;
-  if (m < 0 || m > 12) return std::nullopt;
-  while (y != end.year) {
-    if (y > end.year) return std::nullopt;  // y only grows
-    n += m == 0 ? 1 : kMonthLength[m] - d + 1;
-    d = 1;
-    if (++m == 13) m = 1, ++y;
-    while (m != 1) {
-      n += kMonthLength[m];
-      if (++m == 13) m = 1, ++y;
-    }
-  }
-  while (m != end.month) {
-    if (m > 12) return std::nullopt;  // m only grows
-    n += m == 0 ? 1 : kMonthLength[m] - d + 1;
-    d = 1;
-    ++m;
-  }
-  if (d > end.day) return std::nullopt;  // d only grows
-  return n + (end.day - d);
-}
-
-// The count wherever the program's rules define it: the loops; a start
-// month outside 0..12 as month 0; a start year above the end's puts the end
-// a century on; a start later in the same year counts minus the days from
-// the end forward to it; held within 16 bits.
-std::optional<int64_t> ExpectedDayCount(const std::string& end_text, const std::string& start_text) {
-  Numbers start = NumbersOf(start_text), end = NumbersOf(end_text);
-  if (start.month < 0 || start.month > 12) start.month = 0;
-  if (start.year > end.year) end.year += 100;
-  std::optional<int64_t> n = CountByLoops(start, end);
-  if (!n && start.year == end.year) {
-    std::optional<int64_t> back = CountByLoops(end, start);
-    if (back) n = -*back;
-  }
-  if (n) n = std::clamp<int64_t>(*n, INT16_MIN, INT16_MAX);
-  return n;
-}
+using usagelog::oracle::ExpectedDayCount;
 
 bool IsRealDate(const console::Date& d) {
   return d.year >= 10 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
@@ -210,7 +156,11 @@ void CheckStartUp(const uint8_t* data, size_t size) {
                 state.log.log_start_chars == loaded.log_start_chars,
             where + ": LogStart changed though it is not Today");
   } else if (IsRealDate(date.date)) {
-    FUZZ_REQUIRE(start.size() == 8, where + ": stepped-back LogStart \"" + start + "\"");
+    const usagelog::oracle::DateNumbers today = usagelog::oracle::NumbersOf(state.today);
+    const std::string day_before = usagelog::oracle::SteppedBack(
+        static_cast<int>(today.month), static_cast<int>(today.day), static_cast<int>(today.year));
+    FUZZ_REQUIRE(start == day_before,
+                 where + ": LogStart of Today stepped back to \"" + start + "\", not \"" + day_before + "\"");
     FUZZ_REQUIRE(state.day_count == 1, where + ": LogStart of Today stepped back to \"" + start +
                                       "\", DayCount " + std::to_string(state.day_count));
   }

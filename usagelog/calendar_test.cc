@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "console/memory_console.h"
+#include "usagelog/calendar_oracle.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"
@@ -15,13 +17,8 @@
 namespace usagelog {
 namespace {
 
-constexpr int kMonthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
-std::string DateText(int month, int day, int year) {
-  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year);
-}
+using oracle::DateText;
+using oracle::kMonthLength;
 
 TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
   struct Case {
@@ -76,6 +73,26 @@ TEST(CalendarTest, StepBackLogStartThenCountDays) {
     EXPECT_EQ(LogStartText(state.log), c.stepped) << c.log_start << " on " << c.today;
     EXPECT_EQ(CountDays(state.today, LogStartText(state.log)), c.day_count)
         << c.log_start << " on " << c.today;
+  }
+}
+
+// Every real date of a few years, LogStart equal to Today: the day before,
+// and a period of one day.
+TEST(CalendarTest, StepBackOfEveryDayIsTheDayBefore) {
+  for (int year : {0, 1, 90, 99}) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= kMonthLength[month]; ++day) {
+        const std::string today = DateText(month, day, year);
+        console::MemoryConsole con;
+        SystemFileOps files;
+        ProgramState state(con, files);
+        SetLogStartText(state.log, today);
+        state.today = today;
+        StepBackLogStart(state);
+        ASSERT_EQ(LogStartText(state.log), oracle::SteppedBack(month, day, year)) << today;
+        ASSERT_EQ(CountDays(today, LogStartText(state.log)), 1) << today;
+      }
+    }
   }
 }
 
@@ -144,8 +161,6 @@ TEST(CalendarTest, CountDays) {
 // For real dates in order the count is the difference of plain day numbers,
 // held at 32,767.
 TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
-  int days_before[13] = {0};
-  for (int m = 2; m <= 12; ++m) days_before[m] = days_before[m - 1] + kMonthLength[m - 1];
   std::mt19937 random(1990);
   auto random_int = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -156,13 +171,13 @@ TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
       year[k] = random_int(0, 99);
       month[k] = random_int(1, 12);
       day[k] = random_int(1, kMonthLength[month[k]]);
-      number[k] = year[k] * 365 + days_before[month[k]] + day[k];
+      number[k] = oracle::DayNumber(month[k], day[k], year[k]);
     }
     if (i % 4 == 0) {  // many pairs in one year, and in one month
       year[1] = year[0];
       if (i % 8 == 0) month[1] = month[0];
       day[1] = random_int(1, kMonthLength[month[1]]);
-      number[1] = year[1] * 365 + days_before[month[1]] + day[1];
+      number[1] = oracle::DayNumber(month[1], day[1], year[1]);
     }
     const int start = number[0] <= number[1] ? 0 : 1;
     const int end = 1 - start;
@@ -171,33 +186,6 @@ TEST(CalendarTest, CountDaysOfRealDatesIsTheDayNumberDifference) {
     EXPECT_EQ(CountDays(end_text, start_text), std::min(number[end] - number[start], 32767))
         << "CountDays(\"" << end_text << "\", \"" << start_text << "\")";
   }
-}
-
-// The count step by step as the calendar describes it: whole years to
-// 1 January, then the months of the last year, then the days. Only for
-// pairs on which it ends: start month 0 to 12 and not after the end, end
-// month 1 to 12, and the day loop counting upwards.
-int StepByStepCount(int M, int D, int Y, int m, int d, int y) {
-  auto rest_of_month = [](int month, int day) {
-    return month == 0 ? 1 : kMonthLength[month] - day + 1;
-  };
-  int n = 0;
-  while (y != Y) {
-    n += rest_of_month(m, d);
-    d = 1;
-    if (++m == 13) m = 1, ++y;
-    while (m != 1) {
-      n += kMonthLength[m];
-      if (++m == 13) m = 1, ++y;
-    }
-  }
-  while (m != M) {
-    n += rest_of_month(m, d);
-    d = 1;
-    ++m;
-  }
-  while (d != D) ++d, ++n;
-  return n;
 }
 
 // Month 0 and day numbers beyond the month are counted as the step-by-step
@@ -216,7 +204,9 @@ TEST(CalendarTest, CountDaysMatchesTheStepByStepCount) {
     if (!in_order || D < day_loop_start) continue;
     const std::string end_text = DateText(M, D, Y);
     const std::string start_text = DateText(m, d, y);
-    ASSERT_EQ(CountDays(end_text, start_text), StepByStepCount(M, D, Y, m, d, y))
+    const std::optional<int64_t> steps = oracle::CountStepByStep({m, d, y}, {M, D, Y});
+    ASSERT_TRUE(steps.has_value()) << start_text << " to " << end_text;
+    ASSERT_EQ(CountDays(end_text, start_text), *steps)
         << "CountDays(\"" << end_text << "\", \"" << start_text << "\")";
     ++checked;
   }

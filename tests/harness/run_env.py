@@ -2,6 +2,7 @@
 path, the waits, and a fixed date through libfaketime."""
 
 import os
+import re
 import subprocess
 
 PROGRAMS = {"busyplot": None, "make_sample_log": None}
@@ -13,6 +14,37 @@ POLL_INTERVAL = 0.02
 TYPICAL_DATE = "1990-10-15 12:00:00"
 
 _faketime_preload = None
+
+_SHARED_MEMORY = "/dev/shm"
+_FAKETIME_OBJECT = re.compile(r"^(?:faketime_shm_|sem\.faketime_sem_)(\d+)$")
+
+
+def remove_stale_faketime_objects():
+    """libfaketime makes a semaphore and a shared memory object named after
+    each process it is loaded into, and removes them only when the process
+    exits normally. The runs that end by a signal leave theirs behind, and
+    once their process number comes round again the new process fails at
+    start ("shm_open failed: File exists"). Those of processes no longer
+    alive are removed."""
+    try:
+        names = os.listdir(_SHARED_MEMORY)
+    except OSError:
+        return
+    for name in names:
+        match = _FAKETIME_OBJECT.match(name)
+        if not match:
+            continue
+        try:
+            os.kill(int(match.group(1)), 0)
+            continue  # still running
+        except ProcessLookupError:
+            pass
+        except OSError:
+            continue
+        try:
+            os.unlink(os.path.join(_SHARED_MEMORY, name))
+        except OSError:
+            pass
 
 # Where distributions put libfaketime.
 _FAKETIME_DIRS = ("/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
@@ -27,6 +59,7 @@ def faketime_preload():
     usual place."""
     global _faketime_preload
     if _faketime_preload is None:
+        remove_stale_faketime_objects()
         for directory in _FAKETIME_DIRS:
             path = os.path.join(directory, "libfaketime.so.1")
             if os.path.exists(path):
