@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""busyplot's charsets in real terminal emulators under Xvfb, each screen
+compared cell for cell with the UTF-8 run in xterm:
+
+  utf8   xterm in a UTF-8 locale (the reference);
+  cp437  PuTTY's terminal set to code page 437 (pterm -cs ibm-cp437),
+         busyplot --charset=cp437;
+  vt100  xterm started with LC_ALL=C, and GNU screen under LC_ALL=C inside
+         it, busyplot choosing its charset from the locale.
+
+Every terminal draws in the same bitmap font, so that a cell of the same
+character in the same colours is the same picture everywhere. A screenshot
+is cut into its 80 x 25 cells; a cell reads as its background (the colour
+most of its pixels have) and its ink (the commonest other colour, or none),
+each named as one of the 16 colours whatever the terminal's palette. Two
+screens are the same where every cell has the same background and the same
+ink; the cells that differ are listed.
+
+For each terminal the graph and the exit question (hour 0 raised in edit
+mode, F10) are compared; the screenshots are left in --shots.
+
+  charsets.py --busyplot PATH [--shots DIR]
+
+Exits 1 when a screen differs (but for the cases listed in OPEN), 77 when
+a tool is missing.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+sys.path.insert(0, HERE)
+from pc_screens import typical_log  # noqa: E402
+from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
+from terminal_matrix import Display  # noqa: E402
+
+SKIP = 77
+FONT = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1"
+LATIN1_FONT = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1"
+XTERM = ["xterm", "-geometry", "80x25+0+0", "+sb", "-bg", "black", "-fg", "#bbbbbb",
+         "-xrm", "XTerm*cursorBlink: false"]
+
+# name: (tools, argv of the terminal running the script RUN, the locale of
+# the terminal, the locale of the program, busyplot's arguments). PuTTY's
+# terminal draws a server font's glyphs only outside a UTF-8 locale.
+CASES = {
+    "utf8-xterm": (["xterm"], lambda run, d: XTERM + ["-fn", FONT, "-e", "sh", run],
+                   "C.UTF-8", "C.UTF-8", []),
+    "cp437-pterm": (["pterm"], lambda run, d: [
+        "pterm", "-geometry", "80x25+0+0", "+sb", "-cs", "ibm-cp437", "-fn", "server:" + FONT,
+        "-e", "sh", run], "C", "C.UTF-8", ["--charset=cp437"]),
+    "vt100-xterm-C": (["xterm"], lambda run, d: XTERM + ["-fn", LATIN1_FONT, "-e", "sh", run],
+                      "C", "C", []),
+    "vt100-screen-C": (["xterm", "screen"], lambda run, d: XTERM + [
+        "-fn", LATIN1_FONT, "-e", "screen", "-c", os.path.join(d, "screenrc"),
+        "-S", "busyplot-charsets-%d" % os.getpid(), "sh", run], "C", "C", []),
+}
+REFERENCE = "utf8-xterm"
+
+# Cases whose fault is known and not mended yet, with the reason: reported
+# as open, not failed; one that passes says so, to be taken off the list.
+OPEN = {
+    "vt100-xterm-C": "the VT100 set is written as UTF-8",
+    "vt100-screen-C": "the VT100 set is written as UTF-8",
+}
+
+# The cursor, on the question's answer field, is drawn in each terminal's
+# own way; that cell is left out.
+CURSOR_CELL = {(49, 5)}
+
+RUN_SCRIPT = """\
+cd {dir} || exit 99
+env {env} {program} {args}
+echo $? > rc
+"""
+
+TIMEOUT = 10.0
+
+
+def colour_name(rgb):
+    """One of the 16 colours for a pixel colour of any usual palette."""
+    r, g, b = rgb
+    top, low = max(rgb), min(rgb)
+    if top - low < 0x30:  # a grey
+        return ("black" if top < 0x30 else "dark grey" if top < 0xA0 else
+                "light grey" if top < 0xF0 else "white")
+    base = "".join(name for name, c in (("red", r), ("green", g), ("blue", b)) if c > top / 2)
+    base = {"redgreen": "yellow", "greenblue": "cyan", "redblue": "magenta"}.get(base, base)
+    return ("bright " if top >= 0xF0 or low >= 0x40 else "") + base
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:]
+
+
+def cells_of(shot, directory):
+    """The 80 x 25 cells of a window's screenshot as (background, ink)."""
+    ppm = os.path.join(directory, "cells.ppm")
+    subprocess.run(["convert", shot, ppm], check=True)
+    width, height, pixels = read_ppm(ppm)
+    cw, ch = width // 80, height // 25
+    bx, by = (width - 80 * cw) // 2, (height - 25 * ch) // 2
+    named = {}
+    rows = []
+    for row in range(25):
+        line = []
+        for column in range(80):
+            names = []
+            for y in range(by + row * ch, by + (row + 1) * ch):
+                start = (y * width + bx + column * cw) * 3
+                for x in range(cw):
+                    p = pixels[start + 3 * x:start + 3 * x + 3]
+                    names.append(named.get(p) or named.setdefault(p, colour_name(tuple(p))))
+            tally = {}
+            for name in names:
+                tally[name] = tally.get(name, 0) + 1
+            ranked = sorted(tally.items(), key=lambda item: -item[1])
+            background = ranked[0][0]
+            ink = ranked[1][0] if len(ranked) > 1 and ranked[1][1] >= 2 else None
+            shape = bytes(name != background for name in names)
+            line.append((background, ink, shape))
+        rows.append(line)
+    return rows
+
+
+def differences(got, want, ignore=()):
+    """The cells (but those in `ignore`) that differ, as readable lines."""
+    out = []
+    for row in range(25):
+        for column in range(80):
+            if (column + 1, row + 1) in ignore:
+                continue
+            g, w = got[row][column], want[row][column]
+            if g[:2] != w[:2]:
+                out.append("(%d,%d): %s on %s, want %s on %s" % (
+                    column + 1, row + 1, g[1], g[0], w[1], w[0]))
+            elif g[2] != w[2]:
+                out.append("(%d,%d): another glyph in %s on %s" % (column + 1, row + 1, w[1], w[0]))
+    return out
+
+
+class Case:
+    def __init__(self, name, busyplot, shots):
+        self.name = name
+        self.busyplot = busyplot
+        self.shots = shots
+        self.dir = tempfile.mkdtemp(prefix="busyplot-charsets-%s-" % name)
+        self.screens = {}
+        self.problems = []
+
+    def run(self):
+        tools, argv, term_locale, locale, args = CASES[self.name]
+        with open(os.path.join(self.dir, "screenrc"), "w") as f:
+            f.write("startup_message off\n")
+        with open(os.path.join(self.dir, "TIMELOG.BBS"), "wb") as f:
+            f.write(typical_log().encode())
+        env = dict(fake_date_env(TYPICAL_DATE), LC_ALL=locale)
+        run = os.path.join(self.dir, "run.sh")
+        with open(run, "w") as f:
+            f.write(RUN_SCRIPT.format(
+                dir=shell_quote(self.dir),
+                env=" ".join("%s=%s" % (k, shell_quote(v)) for k, v in env.items()),
+                program=shell_quote(self.busyplot), args=" ".join(args)))
+        display = Display(self.dir)
+        try:
+            term_env = dict(display.env, LC_ALL=term_locale)
+            for name in ("TMUX", "STY", "LANG", "LANGUAGE"):
+                term_env.pop(name, None)
+            terminal = subprocess.Popen(argv(run, self.dir), env=term_env, cwd=self.dir,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.drive(display)
+            finally:
+                if terminal.poll() is None:
+                    terminal.kill()
+                terminal.wait()
+        finally:
+            display.close()
+
+    def drive(self, display):
+        window = self.window(display)
+        display.run("xdotool", "mousemove", "100", "100")
+        self.screens["graph"] = self.settled_shot(display, window, None, "graph")
+        for key in ("F3", "Up", "Escape"):
+            display.run("xdotool", "key", key)
+            time.sleep(0.4)
+        before = self.picture_of(display, window)
+        display.run("xdotool", "key", "F10")
+        self.screens["question"] = self.settled_shot(display, window, before, "question")
+        display.run("xdotool", "key", "N")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(os.path.join(self.dir, "rc")):
+            if time.monotonic() > deadline:
+                self.problems.append("did not end after N")
+                return
+
+    def window(self, display):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+            if out:
+                return out[-1].decode()
+            time.sleep(0.1)
+        raise RuntimeError("no window")
+
+    def picture_of(self, display, window):
+        return display.run("xwd", "-id", window, "-silent").stdout
+
+    def settled_shot(self, display, window, before, what):
+        """Waits for the window to show the program's screen and to hold
+        still; gives the cells and saves the screenshot."""
+        deadline = time.monotonic() + TIMEOUT
+        last = None
+        time.sleep(0.3)
+        while True:
+            now = self.picture_of(display, window)
+            if now == last and now != before and len(now) > 0:
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("no still screen for the %s" % what)
+            last = now
+            time.sleep(0.15)
+        shot = os.path.join(self.dir, "%s.png" % what)
+        display.run("import", "-window", window, shot)
+        if self.shots:
+            shutil.copyfile(shot, os.path.join(self.shots, "%s-%s.png" % (self.name, what)))
+        return cells_of(shot, self.dir)
+
+
+def run_case(name, busyplot, shots):
+    case = Case(name, busyplot, shots)
+    try:
+        case.run()
+    except RuntimeError as e:
+        case.problems.append(str(e))
+    shutil.rmtree(case.dir, ignore_errors=True)
+    return case
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--busyplot", required=True)
+    parser.add_argument("--shots", default=None)
+    parser.add_argument("--cases", default=",".join(CASES))
+    args = parser.parse_args()
+    names = args.cases.split(",")
+    if REFERENCE not in names:
+        names.insert(0, REFERENCE)
+    needed = {"Xvfb", "xdotool", "xwd", "convert", "import"}
+    for name in names:
+        needed.update(CASES[name][0])
+    missing = sorted(t for t in needed if shutil.which(t) is None)
+    if missing:
+        print("skipped: %s not installed" % ", ".join(missing))
+        return SKIP
+    shots = os.path.abspath(args.shots) if args.shots else None
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    busyplot = os.path.abspath(args.busyplot)
+    with concurrent.futures.ThreadPoolExecutor(len(names)) as pool:
+        cases = dict(zip(names, pool.map(lambda n: run_case(n, busyplot, shots), names)))
+    reference = cases[REFERENCE]
+    failed = 0
+    for name in names:
+        case = cases[name]
+        lines = list(case.problems)
+        if name != REFERENCE and not reference.problems:
+            for screen in ("graph", "question"):
+                if screen not in case.screens:
+                    continue
+                diff = differences(case.screens[screen], reference.screens[screen],
+                                   CURSOR_CELL if screen == "question" else ())
+                if diff:
+                    lines.append("the %s differs from %s in %d cells:\n    %s" % (
+                        screen, REFERENCE, len(diff), "\n    ".join(diff[:12])))
+        verdict = "ok" if not lines else "FAIL"
+        if name in OPEN:
+            verdict = ("open (%s)" % OPEN[name] if lines
+                       else "ok (listed as open: %s)" % OPEN[name])
+        print("%s: %s" % (name, verdict))
+        for line in lines:
+            print("  " + line)
+        failed += verdict == "FAIL"
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
