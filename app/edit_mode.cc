@@ -1,5 +1,7 @@
 // Edit mode: select a bar with the left and right arrows, raise or lower it
 // one level with the up and down arrows; every key redraws all the bars.
+#include "app/edit_mode.h"
+
 #include "app/run.h"
 #include "display/graph.h"
 #include "usagelog/scale.h"

@@ -2,6 +2,7 @@
 // the screen is presented when the console is closed.
 #include "app/run.h"
 
+#include "app/edit_mode.h"
 #include "display/graph.h"
 #include "display/help.h"
 #include "screen/window.h"

@@ -1,5 +1,5 @@
 // The program's run from start-up to its exit code: the start-up order, the
-// main key loop, the exit question, and edit mode.
+// main key loop and the exit question (edit mode: app/edit_mode.h).
 #ifndef BUSYPLOT_APP_RUN_H_
 #define BUSYPLOT_APP_RUN_H_
 
@@ -53,7 +53,6 @@ void StartUp(usagelog::ProgramState& state);
 // The parts of the run, for tests that start from a given state.
 void RunMainLoop(usagelog::ProgramState& state);
 void RunExitSequence(usagelog::ProgramState& state);
-void RunEditMode(usagelog::ProgramState& state);
 
 }  // namespace app
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/edit_mode.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
