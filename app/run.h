@@ -9,18 +9,6 @@
 
 namespace app {
 
-// Key codes as the PC keyboard gives them: the scan codes of extended keys,
-// read after a 0, and the plain characters that share them.
-constexpr uint8_t kKeyEscape = 27;
-constexpr uint8_t kKeyF1 = 59;
-constexpr uint8_t kKeyF2 = 60;
-constexpr uint8_t kKeyF3 = 61;
-constexpr uint8_t kKeyF10 = 68;
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyLeft = 75;
-constexpr uint8_t kKeyRight = 77;
-constexpr uint8_t kKeyDown = 80;
-
 // The whole run on a console and a file system; returns the exit code.
 // Ending at once (exit 1, the I/O failure stop, Ctrl-Break, a signal)
 // unwinds to here.
