@@ -280,6 +280,11 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
       g_ending_signal = 0;
       throw RunEnded{128 + signal_number};
     }
+    if (g_interrupted && done < bytes.size()) {
+      // Ctrl-Break's "^C" could not be shown either: its exit code alone.
+      g_interrupted = 0;
+      throw RunEnded{255};
+    }
     if (n > 0) continue;
     if (n < 0 && errno == EAGAIN) {
       pollfd out{output_fd_, POLLOUT, 0};
