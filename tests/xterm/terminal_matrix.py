@@ -117,7 +117,6 @@ OPEN = {
     **_open("Alt-D arrives as the letter with bit 7 set", "Alt-D, Enter",
             "xterm", "xterm-light", "mlterm", "tmux", "screen"),
     **_open("Alt-Enter read as ESC and Enter", "Alt-Enter, N", "urxvt", "st", "mlterm"),
-    **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
     **_open("a fast click's release reaches the shell", "Del, left click",
             "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
     **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
