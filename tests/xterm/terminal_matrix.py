@@ -17,8 +17,8 @@ hour 0 raised in edit mode, F10), one run of busyplot checks:
 Each step is awaited on screen: after each key the terminal's picture
 (xwd of the display) must change, then hold still.
 
-The light-background xterm also checks that the graph has no cell in the
-terminal's own background (no stripes between the bars), and its screenshot
+The light-background xterm also checks that the graph screen has no cell in
+the terminal's own background (no stripes between the bars), and its screenshot
 of the graph is written where --screenshot says.
 
   terminal_matrix.py --busyplot PATH [--terminals a,b] [--screenshot PNG]
@@ -323,7 +323,7 @@ class Matrix:
         return problems, shape
 
     def check_graph(self, picture):
-        """On a light background: no cell of the graph's area in the
+        """On a light background: no cell of the graph screen in the
         terminal's own (white) background."""
         if self.name != "xterm-light":
             return
@@ -331,9 +331,9 @@ class Matrix:
         self.display.run("import", "-window", self.window, shot)
         if self.screenshot:
             shutil.copyfile(shot, self.screenshot)
-        # The bars' area: columns 5 to 75 of rows 2 to 21.
-        x1, y1 = int(4 * self.width / 80), int(1 * self.height / 25)
-        x2, y2 = int(75 * self.width / 80), int(21 * self.height / 25)
+        # The whole screen but xterm's border of 2 pixels, which is the
+        # terminal's own.
+        x1, y1, x2, y2 = 2, 2, self.width - 2, self.height - 2
         out = self.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (x2 - x1, y2 - y1, x1, y1),
                                "+repage", "-fill", "black", "+opaque", "white",
                                "-fill", "white", "-opaque", "white",
