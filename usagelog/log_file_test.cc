@@ -226,6 +226,9 @@ struct FaultCase {
   bool file_new;         // the file holds the new record, else the old bytes
 };
 
+// A row that fails is shown by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 class FileFaultTest : public LogFileTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FileFaultTest, FailureStopsWithItsCodeAndKeepsTheLogWhole) {
@@ -340,6 +343,9 @@ void ReplaceTheLinksTarget() {
 }
 void RemoveTheLinksTarget() { std::filesystem::remove("real.bbs"); }
 void LeaveAlone() {}
+
+// A row that fails is shown by its name, not by its bytes.
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 
 class LinkTest : public LogFileTest, public testing::WithParamInterface<LinkCase> {};
 
@@ -478,6 +484,9 @@ struct CreatedCase {
   const char* file;  // "new": the new record, "none": no file, "empty"
 };
 
+// A row that fails is shown by its name, not by its bytes.
+void PrintTo(const CreatedCase& c, std::ostream* out) { *out << c.name; }
+
 class CreatedLogTest : public LogFileTest, public testing::WithParamInterface<CreatedCase> {};
 
 TEST_P(CreatedLogTest, FileMadeAndNotFilledIsRemoved) {
@@ -587,6 +596,9 @@ struct GiveBackCase {
   const char* location;
   bool old_bytes_back;  // else the give-back failed too, and the run says so
 };
+
+// A row that fails is shown by its name, not by its bytes.
+void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
 
 class GiveBackTest : public LogFileTest, public testing::WithParamInterface<GiveBackCase> {};
 
