@@ -51,10 +51,11 @@ uint8_t Console::ReadKey() {
 }
 
 bool Console::KeyPressed() {
-  if (pending_code_ >= 0) return true;
   Flush();
-  return InputWaiting();
+  return KeyPressedBeforeDrawing();
 }
+
+bool Console::KeyPressedBeforeDrawing() { return pending_code_ >= 0 || InputWaiting(); }
 
 void Console::WriteLine(const std::string& text) {
   const Cursor line_start = cursor_;

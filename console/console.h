@@ -97,6 +97,10 @@ class Console {
   Input ReadInput();
   // True when a key is waiting (a pending second code included).
   bool KeyPressed();
+  // The same test without presenting the screen first, for a test that is
+  // followed at once by more drawing and a flush either way (a read, or a
+  // wait): what it would present is replaced before anyone could see it.
+  bool KeyPressedBeforeDrawing();
 
   // Writes a line at the console cursor, as standard output does on the PC:
   // into the cells from the cursor on, then the cursor to the next line.

@@ -53,7 +53,8 @@ std::string CursorPosition(int row, int column) {
 }  // namespace
 
 FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
-    : charset_(charset), shown_(shown) {
+    : charset_(charset) {
+  for (int i = 0; i < kCells; ++i) shown_[i] = LookOf(shown[i], true);
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -93,11 +94,6 @@ FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default) {
     look.foreground = kAnyColour;
   }
   return look;
-}
-
-bool FrameWriter::SameLook(Cell a, Cell b) const {
-  const Look x = LookOf(a), y = LookOf(b);
-  return x.glyph == y.glyph && x.foreground == y.foreground && x.background == y.background;
 }
 
 std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bold) {
@@ -217,7 +213,7 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
   const Cell cell = screen[i];
   out += PenChange(pen_, LookOf(cell));
   out += GlyphBytes(charset_, cell.character);
-  shown_[i] = cell;
+  shown_[i] = LookOf(cell);
   known_[i] = true;
   pending_[i] = false;
   if (column >= VisibleColumns())
@@ -252,7 +248,7 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span
       const Entry entry = PlanEntry(screen, span.row, span.first);
       out += entry.bytes;
       for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
-        shown_[Index(span.row, c)] = screen[Index(span.row, c)];
+        shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
       pen_ = entry.pen;
       at_ = entry.at;
       for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c);
@@ -269,7 +265,7 @@ std::string FrameWriter::ClearTerminal() {
     pen_ = Pen{true, kDefaultColour, kDefaultColour};
   }
   out += "\x1b[H\x1b[2J";
-  shown_.fill(Cell{' ', kNormalAttribute});
+  shown_.fill(Look{' ', kAnyColour, kDefaultColour});
   known_.fill(true);
   at_ = {1, 1};
   clear_pending_ = repaint_pending_ = false;
@@ -283,7 +279,7 @@ std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& sc
   std::vector<Span> spans;
   for (int i = 0; i < kCells; ++i) {
     const int row = i / kColumns + 1, column = i % kColumns + 1;
-    const bool differs = !SameLook(shown_[i], screen[i]);
+    const bool differs = !SameLook(shown_[i], LookOf(screen[i]));
     pending_[i] = false;
     if (row > VisibleRows() || column > VisibleColumns()) {
       // Off a small terminal: drawn once the terminal is large enough.
@@ -388,10 +384,44 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
     out += "\x1b[?25l";
     cursor_visible_ = false;
   }
+  // A clear and a repaint is weighed once the terminal is the program's
+  // own to clear, and only when the changes cost more than a byte per cell
+  // (no repaint costs less).
+  std::optional<FrameWriter> repainted;
+  if (cleared_once_ && !clear_pending_) repainted = *this;
+  std::string drawing = DrawChanges(screen);
+  if (repainted &&
+      drawing.size() > static_cast<size_t>(VisibleColumns() * VisibleRows())) {
+    repainted->clear_pending_ = true;
+    std::string other = repainted->DrawChanges(screen);
+    if (other.size() < drawing.size()) *this = *repainted, drawing = std::move(other);
+  }
+  out += drawing;
+  out += PlaceCursor(cursor, place_hidden_cursor);
+  return out;
+}
+
+std::string FrameWriter::DrawChanges(const Screen& screen) {
+  std::string out;
   if (clear_pending_) out += ClearTerminal();
   const std::vector<Span> spans = CollectChangedSpans(screen);
   out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
-  out += PlaceCursor(cursor, place_hidden_cursor);
+  return out;
+}
+
+std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
+  const bool cleared = std::all_of(screen.begin(), screen.end(), [](Cell c) {
+    return IsBlank(c.character) && c.attribute == kNormalAttribute;
+  });
+  if (cleared_once_ && cleared) {
+    giving_back_ = true;
+    clear_pending_ = true;
+  }
+  std::string out = Render(screen, cursor, /*place_hidden_cursor=*/true);
+  if (!PenIsDefault()) {
+    out += "\x1b[m";
+    pen_ = Pen{true, kDefaultColour, kDefaultColour};
+  }
   return out;
 }
 

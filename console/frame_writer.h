@@ -52,8 +52,14 @@ class FrameWriter {
   // where `cursor` says and show or hide it. A hidden cursor is left where
   // the drawing ended unless `place_hidden_cursor`: nobody sees it, and the
   // next drawing would only have to move it back.
+  // After the program has cleared the terminal, a drawing that changes most
+  // of the screen is sent as a clear and a repaint when that is shorter.
   std::string Render(const Screen& screen, const Cursor& cursor,
                      bool place_hidden_cursor = false);
+  // The run's last drawing: as Render (the cursor placed), and the
+  // terminal's own colours given back: a screen the run has left cleared is
+  // cleared in them, and the pen is reset.
+  std::string Finish(const Screen& screen, const Cursor& cursor);
   // Whether to set the cursor's shape: a blinking underline whenever it is
   // shown, as the PC's. Off for terminals that would print the sequence
   // (the Linux console, whose cursor is an underline anyway).
@@ -104,8 +110,14 @@ class FrameWriter {
   // The colours a cell is drawn in; the console's normal colours are the
   // terminal's default ones when `normal_is_default`.
   static Look LookOf(Cell cell, bool normal_is_default);
-  Look LookOf(Cell cell) const { return LookOf(cell, true); }
-  bool SameLook(Cell a, Cell b) const;
+  // The console's normal colours are the PC's grey on black once the
+  // program has cleared the terminal (the PC screen is black, whatever the
+  // terminal's own background); before that, and in the run's last clear,
+  // they are the terminal's own.
+  Look LookOf(Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_); }
+  static bool SameLook(const Look& a, const Look& b) {
+    return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
+  }
   // The SGR sequence that makes `pen` draw `look` (empty when it does);
   // with `bright_as_bold` a bright foreground is bold and its normal colour.
   static std::string PenChange(Pen& pen, const Look& look, bool bright_as_bold);
@@ -144,6 +156,8 @@ class FrameWriter {
   // spans in whichever order sends the fewest bytes; and the cursor put in
   // place, shaped and shown.
   std::string ClearTerminal();
+  // The clear when one is due, then the spans.
+  std::string DrawChanges(const Screen& screen);
   std::vector<Span> CollectChangedSpans(const Screen& screen);
   static std::vector<Order> PlanDrawOrders(const std::vector<Span>& spans);
   std::string DrawCheapestOrder(const Screen& screen, const std::vector<Span>& spans,
@@ -158,7 +172,8 @@ class FrameWriter {
   std::array<bool, kCells> pending_{};
 
   Charset charset_;
-  Screen shown_;
+  // What the terminal shows in each cell.
+  std::array<Look, kCells> shown_;
   // Cells the program owns on the terminal: drawn at least once (or due to
   // be, outside a small terminal), or all of them after a clear.
   std::array<bool, kCells> known_{};
@@ -167,6 +182,7 @@ class FrameWriter {
   bool clear_pending_ = false;
   bool repaint_pending_ = false;
   bool cleared_once_ = false;
+  bool giving_back_ = false;
   Pen pen_;
   Place at_;
   std::optional<bool> cursor_visible_;

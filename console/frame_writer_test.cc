@@ -12,6 +12,7 @@ namespace console {
 namespace {
 
 constexpr int kDefaultForeground = 39, kDefaultBackground = 49;
+constexpr int kGrey = 37, kBlack = 40;
 
 // What the terminal is expected to show for a PC colour: SGR codes.
 constexpr int kForegroundCode[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -179,8 +180,10 @@ bool IsBlank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
 
 // Checks that the terminal shows `screen` on its top left (all of it, or the
 // cells where `owned` says so; the others must still show what was there).
+// The console's normal colours are the PC's grey on black once the writer
+// has cleared the terminal, the terminal's own before.
 void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int rows,
-                 const std::vector<bool>* owned = nullptr) {
+                 const std::vector<bool>* owned = nullptr, bool cleared = true) {
   for (int r = 1; r <= std::min(rows, kRows); ++r) {
     for (int c = 1; c <= std::min(columns, kColumns); ++c) {
       const Cell cell = screen[(r - 1) * kColumns + c - 1];
@@ -190,7 +193,7 @@ void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int r
         ASSERT_EQ(g.text, "?") << where;
         continue;
       }
-      const bool normal = cell.attribute == kNormalAttribute;
+      const bool normal = !cleared && cell.attribute == kNormalAttribute;
       ASSERT_EQ(g.text, IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character)) << where;
       ASSERT_EQ(g.background, normal ? kDefaultBackground
                                      : kBackgroundCode[(cell.attribute >> 4) & 7])
@@ -241,32 +244,32 @@ TEST(FrameWriterTest, WritesOnlyChangedCellsTheShortestWay) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"one run", {{10, 5, "ABC", 0x07}}, "\x1b[5;10HABC"},
-      {"column 1", {{1, 7, "A", 0x07}}, "\x1b[7HA"},
+      {"one run", {{10, 5, "ABC", 0x07}}, "\x1b[5;10H\x1b[37mABC"},
+      {"column 1", {{1, 7, "A", 0x07}}, "\x1b[7H\x1b[37mA"},
       {"a colour", {{10, 5, "X", 0x1E}}, "\x1b[5;10H\x1b[93;44mX"},
-      {"gap of one bridged", {{10, 5, "A", 0x07}, {12, 5, "B", 0x07}}, "\x1b[5;10HA B"},
-      {"gap of two bridged", {{10, 5, "A", 0x07}, {13, 5, "B", 0x07}}, "\x1b[5;10HA  B"},
-      {"gap of five moved", {{10, 5, "A", 0x07}, {16, 5, "B", 0x07}}, "\x1b[5;10HA\x1b[5CB"},
+      {"gap of one bridged", {{10, 5, "A", 0x07}, {12, 5, "B", 0x07}}, "\x1b[5;10H\x1b[37mA B"},
+      {"gap of two bridged", {{10, 5, "A", 0x07}, {13, 5, "B", 0x07}}, "\x1b[5;10H\x1b[37mA  B"},
+      {"gap of five moved", {{10, 5, "A", 0x07}, {16, 5, "B", 0x07}}, "\x1b[5;10H\x1b[37mA\x1b[5CB"},
       {"a coloured gap costs more than a move",
        {{10, 5, "A", 0x1E}, {12, 5, "B", 0x1E}},
        "\x1b[5;10H\x1b[93;44mA\x1b[CB"},
-      {"next row", {{10, 5, "A", 0x07}, {1, 6, "B", 0x07}}, "\x1b[5;10HA\n\rB"},
+      {"next row", {{10, 5, "A", 0x07}, {1, 6, "B", 0x07}}, "\x1b[5;10H\x1b[37mA\n\rB"},
       {"next row, a little left", {{70, 5, "A", 0x07}, {68, 6, "B", 0x07}},
-       "\x1b[5;70HA\n\b\b\bB"},
-      {"next row, far left", {{74, 5, "A", 0x07}, {5, 6, "B", 0x07}}, "\x1b[5;74HA\n\x1b[5GB"},
+       "\x1b[5;70H\x1b[37mA\n\b\b\bB"},
+      {"next row, far left", {{74, 5, "A", 0x07}, {5, 6, "B", 0x07}}, "\x1b[5;74H\x1b[37mA\n\x1b[5GB"},
       {"rows further down", {{70, 5, "A", 0x07}, {70, 15, "B", 0x07}},
-       "\x1b[5;70HA\x1b[10B\bB"},
+       "\x1b[5;70H\x1b[37mA\x1b[10B\bB"},
       {"after the last column", {{80, 5, "A", 0x07}, {2, 6, "B", 0x07}},
-       "\x1b[5;80HA\n\r\x1b[CB"},
+       "\x1b[5;80H\x1b[37mA\n\r\x1b[CB"},
       {"after the last column, far away", {{80, 5, "A", 0x07}, {40, 9, "B", 0x07}},
-       "\x1b[5;80HA\x1b[9;40HB"},
+       "\x1b[5;80H\x1b[37mA\x1b[9;40HB"},
       {"a blank keeps the foreground", {{10, 5, "A", 0x1E}, {11, 5, " ", 0x4F}},
        "\x1b[5;10H\x1b[93;44mA\x1b[41m "},
       {"foreground only", {{10, 5, "a", 0x1E}, {11, 5, "b", 0x1F}},
        "\x1b[5;10H\x1b[93;44ma\x1b[97mb"},
-      {"back to normal resets", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x07}},
-       "\x1b[5;10H\x1b[97;44ma\x1b[mb"},
-      {"black on grey", {{10, 5, "a", 0x07}, {11, 5, "b", 0x70}}, "\x1b[5;10Ha\x1b[30;47mb"},
+      {"back to normal is grey on black", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x07}},
+       "\x1b[5;10H\x1b[97;44ma\x1b[37;40mb"},
+      {"black on grey", {{10, 5, "a", 0x07}, {11, 5, "b", 0x70}}, "\x1b[5;10H\x1b[37ma\x1b[30;47mb"},
       {"black is not the default", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x0F}},
        "\x1b[5;10H\x1b[97;44ma\x1b[40mb"},
       {"the blink bit is no colour", {{10, 5, "a", 0x1E}, {11, 5, "b", 0x9E}},
@@ -311,7 +314,8 @@ TEST(FrameWriterTest, ChangesThatDoNotShowWriteNothing) {
       {"NUL and 0xFF are blanks", {' ', 0x17}, {0x00, 0x1E}, false},
       {"0xFF", {0x00, 0x4F}, {0xFF, 0x40}, false},
       {"blank, background", {' ', 0x1E}, {' ', 0x4E}, true},
-      {"normal blank and black blank", {' ', 0x07}, {' ', 0x00}, true},
+      {"a normal blank is a black one", {' ', 0x07}, {' ', 0x00}, false},
+      {"a normal letter is grey on black", {'A', 0x07}, {'A', 0x00}, true},
       {"letter, foreground", {'A', 0x1E}, {'A', 0x1F}, true},
       {"the same letter", {'A', 0x1E}, {'A', 0x1E}, false},
   };
@@ -339,14 +343,90 @@ TEST(FrameWriterTest, EveryCodeAndColourIsPrintable) {
   ExpectShows(terminal, screen, kColumns, kRows);
 }
 
-TEST(FrameWriterTest, ClearEmptiesTheWholeTerminalInDefaultColours) {
+// The clear erases in the default colours (an erase in a colour is not the
+// same on every terminal), then every cell is painted: the PC screen is
+// black, whatever the terminal's own background.
+TEST(FrameWriterTest, ClearEmptiesTheTerminalAndPaintsItBlack) {
   Cleared t;
   Put(t.screen, 1, 1, "X", 0x4F);
   t.writer.Render(t.screen, kHidden);
   t.screen = BlankScreen();
   Put(t.screen, 2, 1, "Y", 0x07);
   t.writer.Clear();
-  EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable("\x1b[m\x1b[H\x1b[2J Y"));
+  const std::string bytes = t.writer.Render(t.screen, kHidden);
+  EXPECT_EQ(Printable(bytes.substr(0, 23)), Printable("\x1b[m\x1b[H\x1b[2J\x1b[40m \x1b[37mY "));
+  TestTerminal terminal(kColumns, kRows);
+  terminal.Feed(bytes);
+  ExpectShows(terminal, t.screen, kColumns, kRows);
+  EXPECT_EQ(terminal.At(80, 25).background, kBlack);
+  EXPECT_EQ(terminal.At(2, 1).foreground, kGrey);
+}
+
+// The run's end gives the terminal its own colours back: a screen left
+// cleared is cleared in them, anything else stays as the run left it.
+TEST(FrameWriterTest, FinishGivesTheTerminalItsColoursBack) {
+  {
+    Cleared t;
+    Put(t.screen, 1, 1, "graph", 0x1E);
+    t.writer.Render(t.screen, kHidden);
+    t.screen = BlankScreen();
+    const Cursor home{1, 1, CursorShape::kUnderline, false};
+    EXPECT_EQ(Printable(t.writer.Finish(t.screen, home)),
+              Printable("\x1b[m\x1b[H\x1b[2J\x1b[?25h"));
+    EXPECT_TRUE(t.writer.PenIsDefault());
+  }
+  {
+    Cleared t;
+    Put(t.screen, 1, 10, "^C", 0x07);
+    const std::string bytes = t.writer.Finish(t.screen, Cursor{1, 11, CursorShape::kUnderline});
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << Printable(bytes);
+    EXPECT_NE(bytes.find("\x1b[37m^C"), std::string::npos) << Printable(bytes);
+    EXPECT_EQ(Printable(bytes.substr(bytes.size() - 9)), Printable("\x1b[?25h\x1b[m"));
+    EXPECT_TRUE(t.writer.PenIsDefault());
+  }
+  {
+    // Before the program ever cleared, the terminal's text stays.
+    Screen screen = BlankScreen();
+    FrameWriter writer(screen, kColumns, kRows);
+    EXPECT_EQ(Printable(writer.Finish(screen, Cursor{1, 1, CursorShape::kUnderline, true})),
+              Printable("\x1b" "8\x1b[?25h\x1b[m"));
+  }
+}
+
+// A change of most of the screen costs no more than clearing the terminal
+// and painting the new screen; a small change is never sent so.
+TEST(FrameWriterTest, MostOfTheScreenChangedCostsNoMoreThanARepaint) {
+  std::mt19937 random(7);
+  auto busy = [&](int colours) {
+    Screen s = BlankScreen();
+    for (int i = 0; i < kCells; ++i)
+      if (random() % 4)
+        s[i] = Cell{static_cast<uint8_t>('a' + random() % 26),
+                    static_cast<uint8_t>(random() % colours)};
+    return s;
+  };
+  Screen calm = BlankScreen();
+  Put(calm, 30, 12, "Goodbye", 0x1E);
+  const std::vector<std::pair<Screen, Screen>> steps = {
+      {busy(256), calm}, {calm, busy(256)}, {busy(3), busy(256)}, {busy(256), busy(2)}};
+  for (size_t n = 0; n < steps.size(); ++n) {
+    FrameWriter writer(BlankScreen(), kColumns, kRows);
+    TestTerminal terminal(kColumns, kRows);
+    writer.Clear();
+    terminal.Feed(writer.Render(steps[n].first, kHidden));
+    FrameWriter repaint = writer;
+    repaint.Clear();
+    const std::string cleared = repaint.Render(steps[n].second, kHidden);
+    const std::string bytes = writer.Render(steps[n].second, kHidden);
+    EXPECT_LE(bytes.size(), cleared.size()) << "step " << n;
+    terminal.Feed(bytes);
+    ExpectShows(terminal, steps[n].second, kColumns, kRows);
+  }
+  Cleared t;
+  Screen screen = busy(256);
+  t.writer.Render(screen, kHidden);
+  Put(screen, 1, 1, "small", 0x4F);
+  EXPECT_EQ(Printable(t.writer.Render(screen, kHidden)), Printable("\x1b[H\x1b[97;41msmall"));
 }
 
 // Before the program's first clear, what the terminal showed stays wherever
@@ -369,7 +449,8 @@ TEST(FrameWriterTest, BeforeTheFirstClearOnlyDrawnCellsAreWritten) {
   const std::string bytes = writer.Render(screen, start);
   EXPECT_EQ(Printable(bytes.substr(bytes.size() - 8)), Printable("\x1b" "8\x1b[?25h"));
   terminal.Feed(bytes);
-  ExpectShows(terminal, screen, kColumns, kRows, &owned);
+  // Text in the normal colours is the terminal's own text there.
+  ExpectShows(terminal, screen, kColumns, kRows, &owned, /*cleared=*/false);
   EXPECT_EQ(terminal.row(), 20);
   EXPECT_EQ(terminal.column(), 5);
 
@@ -377,7 +458,7 @@ TEST(FrameWriterTest, BeforeTheFirstClearOnlyDrawnCellsAreWritten) {
   terminal.Scramble();
   writer.Resize(kColumns, kRows);
   terminal.Feed(writer.Render(screen, start));
-  ExpectShows(terminal, screen, kColumns, kRows, &owned);
+  ExpectShows(terminal, screen, kColumns, kRows, &owned, /*cleared=*/false);
 }
 
 TEST(FrameWriterTest, SmallTerminalIsClippedAndRepaintedWhenLarger) {

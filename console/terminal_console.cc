@@ -175,13 +175,12 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
 TerminalConsole::~TerminalConsole() {
   // The cursor the run ends with is the terminal's own, in its own shape.
   writer_.SetCursorShapes(false);
-  std::string bytes = writer_.Render(cells_, cursor_, /*place_hidden_cursor=*/true);
+  // The last drawing gives the terminal its own colours back too.
+  std::string bytes = writer_.Finish(cells_, cursor_);
   if (g_mouse_on) bytes += kMouseOff;
   if (writer_.ShapeChanged()) bytes += kRestoreShape;
   // The crash handler sends all of kRestore; here what the last drawing
-  // already left in place (default colours, a cursor shown) is not sent
-  // again.
-  if (!writer_.PenIsDefault()) bytes += "\x1b[m";
+  // already left in place (a cursor shown) is not sent again.
   if (!writer_.CursorShown()) bytes += "\x1b[?25h";
   bytes += "\x1b[?7h";
   if (g_bell_changed) bytes += kRestoreBell;

@@ -132,6 +132,8 @@ TEST_F(TerminalConsoleTest, SignalsFromOutside) {
 // the last row is a line end written, to scroll as the PC does.
 TEST_F(TerminalConsoleTest, LineAfterAClear) {
   console_->ClearScreen();
+  console_->Flush();  // the cleared screen, painted black
+  Output();
   console_->SetCursor(Cursor{1, 10, CursorShape::kHidden, false});
   console_->WriteLine("^C");
   std::string out = Output();

@@ -33,8 +33,13 @@ void ShowHelpWindow(usagelog::ProgramState& state) {
   };
   for (const auto& line : lines) PutText(con, 12, line.row, 14, 1, line.text);
 
-  // The key test comes only at the start of each 200 ms cycle.
-  while (!con.KeyPressed()) {
+  // The key test comes only at the start of each 200 ms cycle. The first
+  // presents nothing: with a key waiting, the read shows the window (its
+  // closing line yellow); without, the line turns white at once, and
+  // sending it yellow first would only send it twice.
+  bool first_test = true;
+  while (!(first_test ? con.KeyPressedBeforeDrawing() : con.KeyPressed())) {
+    first_test = false;
     PutText(con, 12, 18, 15, 1, closing);
     con.Wait(100);
     PutText(con, 12, 18, 3, 1, closing);

@@ -119,6 +119,37 @@ TEST_F(HelpTest, ClosingLineColoursDuringTheCycle) {
   EXPECT_EQ(con.colours, (std::vector<int>{15, 3}));
 }
 
+// What the terminal is sent: the closing line is presented yellow only when
+// a key was waiting and the window closes at once; otherwise it is first
+// presented white, never yellow and at once again white.
+TEST_F(HelpTest, ClosingLineIsPresentedOnceOnOpening) {
+  class Presenting : public MemoryConsole {
+   public:
+    std::vector<int> colours;  // of the closing line, at each flush
+    void Flush() override { colours.push_back(GetCell(23, 18).attribute & 15); }
+    void Wait(int ms) override {
+      Flush();  // as the terminal does
+      MemoryConsole::Wait(ms);
+    }
+  };
+  const struct {
+    const char* name;
+    int key_at_ms;
+    int first_colour;
+  } cases[] = {
+      {"a key waiting", 0, 14},
+      {"a key in the first cycle", 150, 15},
+  };
+  for (const auto& c : cases) {
+    Presenting con;
+    usagelog::ProgramState state(con, files_);
+    con.PressAt(c.key_at_ms, Input::Key(' '));
+    ShowHelpWindow(state);
+    ASSERT_FALSE(con.colours.empty()) << c.name;
+    EXPECT_EQ(con.colours.front(), c.first_colour) << c.name;
+  }
+}
+
 TEST_F(HelpTest, NoKeyEverComingEndsTheScriptInsteadOfHanging) {
   EXPECT_THROW(ShowHelpWindow(state_), console::ScriptExhausted);
 }

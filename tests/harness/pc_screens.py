@@ -106,9 +106,11 @@ class PcScreen:
         for r, c, cell in saved:
             self.cells[r - 1][c - 1] = cell
 
-    def looks(self):
-        """The Screen a terminal shows for these cells."""
-        return Screen([[look_of_pc_cell(code, attr) for code, attr in row] for row in self.cells])
+    def looks(self, cleared=True):
+        """The Screen a terminal shows for these cells (cleared: after the
+        program's first clear, where its normal colours are grey on black)."""
+        return Screen([[look_of_pc_cell(code, attr, cleared) for code, attr in row]
+                       for row in self.cells])
 
 
 # The project's own texts on the status lines and in the help window.

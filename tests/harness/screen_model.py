@@ -45,8 +45,9 @@ def cp437_text(data):
 
 # ---------------------------------------------------------------------------
 # Colours. PC colour numbers to the ANSI colour numbers a terminal shows
-# (0..7 normal, 8..15 bright). A cell in the console's normal colours (0x07)
-# is drawn in the terminal's default colours, written None here.
+# (0..7 normal, 8..15 bright); None is the terminal's default. The PC screen
+# is black: once the program has cleared the terminal, a cell in the
+# console's normal colours (0x07) is grey on black like any other.
 
 _PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 NORMAL_ATTRIBUTE = 0x07
@@ -62,9 +63,11 @@ def ansi_of_pc(colour):
 Look = namedtuple("Look", "ch fg bg attrs")
 
 
-def look_of_pc_cell(code, attribute):
+def look_of_pc_cell(code, attribute, cleared=True):
+    """cleared: the program has cleared the terminal; before that (and in
+    the run's last clear) the normal colours are the terminal's own."""
     ch = CP437[code]
-    if attribute == NORMAL_ATTRIBUTE:
+    if attribute == NORMAL_ATTRIBUTE and not cleared:
         fg = bg = None
     else:
         fg = ansi_of_pc(attribute & 0x0F)

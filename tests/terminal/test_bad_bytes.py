@@ -44,7 +44,7 @@ class BadBytesTest(bt.TerminalTest):
         self.assertEqual([c for c in text if 0x80 <= ord(c) <= 0x9F], [], "C1 controls")
         self.assertTrue(emulator.modes["cursor"] and emulator.modes["wrap"], emulator.modes)
         self.assertEqual(emulator.modes["mouse"], set())
-        blank = bt.PcScreen().looks()
+        blank = bt.PcScreen().looks(cleared=False)  # the last clear: the terminal's colours
         self.assertEqual(bt.screen_differences(emulator.screen(), blank), [],
                          "cleared at the end:\n" + emulator.screen().dump())
 

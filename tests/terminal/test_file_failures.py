@@ -18,7 +18,8 @@ class FileFailureTest(bt.TerminalTest):
         want.put(1, 1, 7, 0, "first line")
         want.put(1, 2, 7, 0, "second line")
         want.put(1, 3, 7, 0, "$ Runtime error 100 at 0001:0000.")
-        pane.wait_screen(want.looks(), "the error line after the prompt, nothing else drawn")
+        pane.wait_screen(want.looks(cleared=False),
+                         "the error line after the prompt, nothing else drawn")
         x, y, _ = pane.cursor()
         self.assertEqual((x, y), (0, 3), "the cursor on the line after the error line")
         self.assert_modes_restored(pane)

@@ -38,8 +38,9 @@ class GraphScreenTest(bt.TerminalTest):
         self.assertEqual(screen.at(5, 24).fg, PC(11), "Midnight light cyan")
         self.assertEqual(screen.at(41, 24).fg, PC(11), "Noon light cyan")
         self.assertEqual(screen.at(4, 10).fg, PC(2), "axis green")
-        self.assertEqual(screen.at(80, 25).bg, None, "column 80 of the status row untouched")
-        self.assertEqual(screen.at(78, 10).bg, None, "right of the bars untouched")
+        # Cleared cells are the PC's black, not the terminal's own background.
+        self.assertEqual(screen.at(80, 25).bg, PC(0), "column 80 of the status row black")
+        self.assertEqual(screen.at(78, 10).bg, PC(0), "right of the bars black")
 
         modes = pane.modes()
         self.assertEqual((modes["cursor_flag"], modes["alternate_on"]), ("0", "0"),

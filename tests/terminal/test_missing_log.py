@@ -38,7 +38,7 @@ class MissingLogTest(bt.TerminalTest):
         old = bt.PcScreen()
         for r in range(1, bt.ROWS + 1):
             old.put(1, r, 7, 0, chr(ord("A") + r - 1) * bt.COLUMNS)
-        want = missing_log_window(old).looks()
+        want = missing_log_window(old).looks(cleared=False)
         for how in ("no file", "read-only file", "directory", "dangling link"):
             with self.subTest(how):
                 self.setUp()
@@ -67,7 +67,7 @@ class MissingLogTest(bt.TerminalTest):
         emulator = bt.Emulator()
         emulator.feed(out.replace(b"\x07", b""))
         self.assertEqual(emulator.problems, [])
-        want = missing_log_window(bt.PcScreen()).looks()
+        want = missing_log_window(bt.PcScreen()).looks(cleared=False)
         got = emulator.screen()
         self.assertEqual(bt.screen_differences(got, want, region=(24, 5, 52, 13)), [], got.dump())
         self.assertTrue(emulator.modes["cursor"] and emulator.modes["wrap"],
