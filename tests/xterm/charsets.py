@@ -72,7 +72,7 @@ OPEN = {
 }
 
 # The cursor, on the question's answer field, is drawn in each terminal's
-# own way; that cell is left out.
+# own way (and may blink); that cell is left out of every comparison.
 CURSOR_CELL = {(49, 5)}
 
 RUN_SCRIPT = """\
@@ -203,7 +203,7 @@ class Case:
         for key in ("F3", "Up", "Escape"):
             display.run("xdotool", "key", key)
             time.sleep(0.4)
-        before = self.picture_of(display, window)
+        before = self.picture_of(display, window)[1]
         display.run("xdotool", "key", "F10")
         self.screens["question"] = self.settled_shot(display, window, before, "question")
         display.run("xdotool", "key", "N")
@@ -223,27 +223,33 @@ class Case:
         raise RuntimeError("no window")
 
     def picture_of(self, display, window):
-        return display.run("xwd", "-id", window, "-silent").stdout
+        """The window's cells, the cursor's cell left out (it may blink)."""
+        shot = os.path.join(self.dir, "now.png")
+        display.run("import", "-window", window, shot)
+        cells = cells_of(shot, self.dir)
+        for column, row in CURSOR_CELL:
+            cells[row - 1][column - 1] = None
+        return shot, cells
 
     def settled_shot(self, display, window, before, what):
-        """Waits for the window to show the program's screen and to hold
-        still; gives the cells and saves the screenshot."""
+        """Waits for the window to show the program's screen (not a blank
+        one, and another than `before`) and to hold still; gives the cells
+        and saves the screenshot."""
         deadline = time.monotonic() + TIMEOUT
         last = None
-        time.sleep(0.3)
         while True:
-            now = self.picture_of(display, window)
-            if now == last and now != before and len(now) > 0:
+            shot, now = self.picture_of(display, window)
+            blank = all(cell is None or cell[:2] == ("black", None) for line in now
+                        for cell in line)
+            if now == last and now != before and not blank:
                 break
             if time.monotonic() > deadline:
                 raise RuntimeError("no still screen for the %s" % what)
             last = now
-            time.sleep(0.15)
-        shot = os.path.join(self.dir, "%s.png" % what)
-        display.run("import", "-window", window, shot)
+            time.sleep(0.1)
         if self.shots:
             shutil.copyfile(shot, os.path.join(self.shots, "%s-%s.png" % (self.name, what)))
-        return cells_of(shot, self.dir)
+        return now
 
 
 def run_case(name, busyplot, shots):
@@ -288,7 +294,7 @@ def main():
                 if screen not in case.screens:
                     continue
                 diff = differences(case.screens[screen], reference.screens[screen],
-                                   CURSOR_CELL if screen == "question" else ())
+                                   CURSOR_CELL)
                 if diff:
                     lines.append("the %s differs from %s in %d cells:\n    %s" % (
                         screen, REFERENCE, len(diff), "\n    ".join(diff[:12])))

@@ -122,8 +122,6 @@ OPEN = {
             "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
     **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
             "xterm", "xterm-light", "mlterm"),
-    **_open("blanks in the terminal's own background", "graph on light background",
-            "xterm-light"),
 }
 
 
