@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
     std::fputs("busyplot: needs a terminal on standard input and output\n", stderr);
     return 254;
   }
-  console::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
-  return app::RunProgram(terminal, files);
+  try {
+    console::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
+    return app::RunProgram(terminal, files);
+  } catch (const std::exception& failure) {  // the terminal could not be taken over
+    std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
+    return 253;
+  }
 }

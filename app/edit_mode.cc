@@ -1,10 +1,16 @@
 // Edit mode: select a bar with the left and right arrows, raise or lower it
 // one level with the up and down arrows; every key redraws all the bars.
+#include "app/edit_mode.h"
+
 #include "app/run.h"
+
+#include "console/keys.h"
 #include "display/graph.h"
 #include "usagelog/scale.h"
 
 namespace app {
+
+namespace keys = console::keys;
 
 using usagelog::ProgramState;
 
@@ -13,11 +19,11 @@ void RunEditMode(ProgramState& state) {
   int16_t selected_bar = 1;
   uint8_t key = 3;
   for (;;) {
-    if (key == kKeyEscape || key == kKeyF10) break;
-    if (key == kKeyLeft) --selected_bar;
-    if (key == kKeyRight) ++selected_bar;
-    if (key == kKeyUp) usagelog::StepBarUp(state, selected_bar - 1);
-    if (key == kKeyDown) usagelog::StepBarDown(state, selected_bar - 1);
+    if (key == keys::kEsc || key == keys::kF10) break;
+    if (key == keys::kLeft) --selected_bar;
+    if (key == keys::kRight) ++selected_bar;
+    if (key == keys::kUp) usagelog::StepBarUp(state, selected_bar - 1);
+    if (key == keys::kDown) usagelog::StepBarDown(state, selected_bar - 1);
     if (selected_bar < 1) selected_bar = 24;
     if (selected_bar > 24) selected_bar = 1;
     for (int h = 0; h < usagelog::kHours; ++h)

@@ -2,6 +2,8 @@
 // the screen is presented when the console is closed.
 #include "app/run.h"
 
+#include "app/edit_mode.h"
+#include "console/keys.h"
 #include "display/graph.h"
 #include "display/help.h"
 #include "screen/window.h"
@@ -10,6 +12,8 @@
 #include "usagelog/scale.h"
 
 namespace app {
+
+namespace keys = console::keys;
 
 using usagelog::ProgramState;
 
@@ -52,11 +56,11 @@ void StartUp(ProgramState& state, LogReader& reader) {
 
 void RunMainLoop(ProgramState& state) {
   uint8_t key = 3;
-  while (key != kKeyF10) {
+  while (key != keys::kF10) {
     key = ReadCommandKey(state.console);
-    if (key == kKeyF1) display::ShowHelpWindow(state);
-    if (key == kKeyF2) usagelog::SaveUsageLog(state);
-    if (key == kKeyF3) RunEditMode(state);
+    if (key == keys::kF1) display::ShowHelpWindow(state);
+    if (key == keys::kF2) usagelog::SaveUsageLog(state);
+    if (key == keys::kF3) RunEditMode(state);
   }
 }
 

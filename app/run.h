@@ -1,5 +1,5 @@
 // The program's run from start-up to its exit code: the start-up order, the
-// main key loop, the exit question, and edit mode.
+// main key loop and the exit question (edit mode: app/edit_mode.h).
 #ifndef BUSYPLOT_APP_RUN_H_
 #define BUSYPLOT_APP_RUN_H_
 
@@ -8,18 +8,6 @@
 #include "usagelog/state.h"
 
 namespace app {
-
-// Key codes as the PC keyboard gives them: the scan codes of extended keys,
-// read after a 0, and the plain characters that share them.
-constexpr uint8_t kKeyEscape = 27;
-constexpr uint8_t kKeyF1 = 59;
-constexpr uint8_t kKeyF2 = 60;
-constexpr uint8_t kKeyF3 = 61;
-constexpr uint8_t kKeyF10 = 68;
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyLeft = 75;
-constexpr uint8_t kKeyRight = 77;
-constexpr uint8_t kKeyDown = 80;
 
 // The whole run on a console and a file system; returns the exit code.
 // Ending at once (exit 1, the I/O failure stop, Ctrl-Break, a signal)
@@ -53,7 +41,6 @@ void StartUp(usagelog::ProgramState& state);
 // The parts of the run, for tests that start from a given state.
 void RunMainLoop(usagelog::ProgramState& state);
 void RunExitSequence(usagelog::ProgramState& state);
-void RunEditMode(usagelog::ProgramState& state);
 
 }  // namespace app
 

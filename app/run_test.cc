@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/edit_mode.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
@@ -15,10 +17,13 @@ using console::MemoryConsole;
 using Event = MemoryConsole::Event;
 using usagelog::kLogFileName;
 
-const Input kF1 = Input::Extended(59), kF2 = Input::Extended(60), kF3 = Input::Extended(61),
-            kF10 = Input::Extended(68), kUp = Input::Extended(72), kDown = Input::Extended(80),
-            kLeft = Input::Extended(75), kRight = Input::Extended(77), kEsc = Input::Key(27),
-            kEnter = Input::Key(13), kDel = Input::Extended(83);
+namespace keys = console::keys;
+const Input kF1 = Input::Extended(keys::kF1), kF2 = Input::Extended(keys::kF2),
+            kF3 = Input::Extended(keys::kF3), kF10 = Input::Extended(keys::kF10),
+            kUp = Input::Extended(keys::kUp), kDown = Input::Extended(keys::kDown),
+            kLeft = Input::Extended(keys::kLeft), kRight = Input::Extended(keys::kRight),
+            kEsc = Input::Key(keys::kEsc), kEnter = Input::Key(keys::kEnter),
+            kDel = Input::Extended(keys::kDel);
 
 // The log of the typical run: started 10-01-90, read on 10-15-90 (14 days,
 // LevelUnit 42): hour 0 at 420 minutes (level 10), hour 1 empty, hour 2 at
@@ -264,7 +269,7 @@ TEST_F(RunTest, SaveThenQuitAsksNothing) {
 
 TEST_F(RunTest, UnchangedSaveGivesTheFileBack) {
   usagelog::WriteFileBytes(kLogFileName, TypicalLog());
-  Keys({kF2, Input::Extended(72), kF10});
+  Keys({kF2, kUp, kF10});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog());
   EXPECT_EQ(con_.keys_left(), 0u);

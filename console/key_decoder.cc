@@ -9,23 +9,21 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+using namespace keys;
 
 constexpr Input Plain(uint8_t code) { return Input{Input::Kind::kKey, code, false}; }
 constexpr Input Extended(uint8_t scan) { return Input{Input::Kind::kKey, scan, true}; }
 
-// PC scan codes.
-constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63;
-constexpr uint8_t kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-constexpr uint8_t kAltD = 32;
-// Ctrl-2 (NUL on a terminal) reads as 0 and then 3 on the PC.
-constexpr uint8_t kCtrl2 = 3;
+// The call's options and where its events go.
+struct Context {
+  const DecoderOptions& options;
+  TerminalEvents& events;
+};
 
 struct Sequence {
   std::string_view bytes;  // what follows the ESC
@@ -45,6 +43,8 @@ constexpr Sequence kSequences[] = {
     {"[F", Extended(kEnd)}, {"OF", Extended(kEnd)},
     {"[4~", Extended(kEnd)}, {"[8~", Extended(kEnd)},
     {"[2~", Extended(kIns)}, {"[3~", Extended(kDel)},
+    // st outside keypad-application mode: Delete and Insert.
+    {"[P", Extended(kDel)}, {"[4h", Extended(kIns)},
     {"[5~", Extended(kPgUp)}, {"[6~", Extended(kPgDn)},
     // Function keys: SS3 (xterm), CSI n ~ (VT220, rxvt, tmux), and the Linux
     // console's own F1..F5.
@@ -114,31 +114,35 @@ Utf8 DecodeUtf8(std::string_view s) {
   return {more + 1, cp};
 }
 
-// Reads the numbers of "b;x;y" from a mouse report's parameters.
+// The number at `index` of a mouse report's "b;x;y", or -1 when it is
+// missing or larger than any terminal sends.
 int ParameterAt(std::string_view params, int index) {
+  constexpr int kLargest = 99999;
   int value = 0;
   for (char c : params) {
     if (c == ';') {
       if (index-- == 0) return value;
       value = 0;
-    } else if (c >= '0' && c <= '9') {
+    } else if (c >= '0' && c <= '9' && value >= 0) {
       value = value * 10 + (c - '0');
+      if (value > kLargest) value = -1;
     }
   }
-  return index == 0 ? value : 0;
+  return index == 0 ? value : -1;
 }
 
 // A mouse button code (xterm's: low two bits the button, 32 motion, 64 wheel,
 // 128 the extra buttons; 4, 8 and 16 are modifiers and do not matter).
-std::optional<Input> MouseInput(int button, bool press) {
-  if (!press || (button & (32 | 64 | 128)) != 0) return std::nullopt;
+std::optional<Input> MouseInput(int button, bool press, Context& c) {
+  if (button >= 0 && (button & (32 | 64)) == 0) c.events.mouse_down = press ? 1 : 0;
+  if (!press || button < 0 || (button & (32 | 64 | 128)) != 0) return std::nullopt;
   if ((button & 3) == 0) return Input::LeftClick();
   if ((button & 3) == 2) return Input::RightClick();
   return std::nullopt;
 }
 
 // `s` starts with ESC [.
-Unit DecodeCsi(std::string_view s) {
+Unit DecodeCsi(std::string_view s, Context& c) {
   const size_t n = s.size();
   if (n < 3) return {};
   if (At(s, 2) == '[') {  // the Linux console's ESC [ [ A..E
@@ -149,7 +153,7 @@ Unit DecodeCsi(std::string_view s) {
   if (At(s, 2) == 'M') {  // X10 mouse report: three raw bytes of 32 + value
     if (n < 6) return {};
     const int button = At(s, 3) - 32;
-    return {6, MouseInput(button, (button & 3) != 3)};
+    return {6, MouseInput(button, (button & 3) != 3, c)};
   }
   size_t i = 2;
   while (i < n && InRange(At(s, i), 0x30, 0x3F)) ++i;
@@ -161,7 +165,11 @@ Unit DecodeCsi(std::string_view s) {
   if (!InRange(final, 0x40, 0x7E)) return {i, std::nullopt};
   if (At(s, 2) == '<' && (final == 'M' || final == 'm')) {  // SGR mouse report
     std::string_view params = s.substr(3, params_end - 3);
-    return {i + 1, MouseInput(ParameterAt(params, 0), final == 'M')};
+    return {i + 1, MouseInput(ParameterAt(params, 0), final == 'M', c)};
+  }
+  if (At(s, 2) == '?' && final == 'c') {  // primary device attributes
+    c.events.device_attributes = true;
+    return {i + 1, std::nullopt};
   }
   return {i + 1, Lookup(s.substr(1, i))};
 }
@@ -175,30 +183,67 @@ Unit DecodeSs3(std::string_view s) {
   return {i + 1, Lookup(s.substr(1, i))};
 }
 
-Unit DecodeEscape(std::string_view s) {
+// `s` starts with ESC P, a device control string: its bytes up to ESC \.
+// The one read is the reply to DECRQSS for the cursor style,
+// "1 $ r Ps SP q" (or "0 $ r ..." from older xterms).
+Unit DecodeDcs(std::string_view s, Context& c) {
+  size_t i = 2;
+  while (i < s.size() && InRange(At(s, i), 0x20, 0x7E)) ++i;
+  if (i == s.size() || (At(s, i) == kEsc && i + 1 == s.size())) return {};
+  if (At(s, i) != kEsc || At(s, i + 1) != '\\') return {i, std::nullopt};  // broken off
+  std::string_view body = s.substr(2, i - 2);
+  if (body.size() > 5 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r" &&
+      body.substr(body.size() - 2) == " q") {
+    std::string_view number = body.substr(3, body.size() - 5);
+    int style = 0;
+    bool valid = !number.empty() && number.size() <= 2;
+    for (char d : number) {
+      valid = valid && d >= '0' && d <= '9';
+      style = style * 10 + (d - '0');
+    }
+    if (valid) c.events.cursor_style = style;
+  }
+  return {i + 2, std::nullopt};
+}
+
+Unit DecodeEscape(std::string_view s, Context& c) {
   if (s.size() < 2) return {};
   const uint8_t next = At(s, 1);
-  if (next == '[') return DecodeCsi(s);
+  if (next == '[') return DecodeCsi(s, c);
   if (next == 'O') return DecodeSs3(s);
+  if (next == 'P' && c.options.expect_replies) return DecodeDcs(s, c);
   if (next == kEsc) {
     // ESC before a whole sequence is Alt with that key (rxvt): drop both.
+    // Otherwise ESC ESC is the Escape key as GNU screen sends it (and Alt
+    // with Escape, which the PC keeps to itself).
     if (s.size() < 3) return {};
-    if (At(s, 2) != '[' && At(s, 2) != 'O') return {1, Plain(kEsc)};
-    Unit inner = DecodeEscape(s.substr(1));
+    if (At(s, 2) != '[' && At(s, 2) != 'O') return {2, Plain(kEsc)};
+    Unit inner = DecodeEscape(s.substr(1), c);
     if (inner.length == 0) return {};
     return {inner.length + 1, std::nullopt};
   }
-  if (next < 0x20) return {1, Plain(kEsc)};  // ESC, then a control key
+  // Alt with a control key (Alt-Enter, Alt-Tab, Alt-Backspace) is no key
+  // of the program's; Ctrl-Break stays Ctrl-Break.
+  if (next == 0x03) return {2, Input::Break()};
+  if (next < 0x20 || next == 0x7F) return {2, std::nullopt};
   if (next < 0x80) return {2, Lookup(s.substr(1, 1))};  // Alt-letter
+  if (c.options.cp437_bytes) return {2, std::nullopt};
   Utf8 alt = DecodeUtf8(s.substr(1));  // Alt with a non-ASCII letter
   if (alt.length == 0) return {};
   return {alt.length + 1, std::nullopt};
 }
 
-Unit DecodeOne(std::string_view s) {
+// No-break space: the PC's code 255, which shows as a blank.
+constexpr uint32_t kNoBreakSpace = 0xA0;
+constexpr uint8_t kCtrlL = 0x0C;
+
+Unit DecodeOne(std::string_view s, Context& c) {
   const uint8_t b = At(s, 0);
   switch (b) {
-    case kEsc: return DecodeEscape(s);
+    case kEsc: return DecodeEscape(s, c);
+    case kCtrlL:
+      c.events.repaint = true;
+      return {1, std::nullopt};
     case 0x03: return {1, Input::Break()};
     case '\r':
     case '\n': return {1, Plain('\r')};
@@ -207,27 +252,33 @@ Unit DecodeOne(std::string_view s) {
     case 0x00: return {1, Extended(kCtrl2)};
     default: break;
   }
-  if (b < 0x80) return {1, Plain(b)};
-  Utf8 c = DecodeUtf8(s);
-  if (c.length == 0 || !c.code_point) return {c.length, std::nullopt};
-  const int code = Utf8ToCp437(*c.code_point);
-  if (code < 0) return {c.length, std::nullopt};
-  return {c.length, Plain(static_cast<uint8_t>(code))};
+  if (b < 0x80 || c.options.cp437_bytes) return {1, Plain(b)};
+  Utf8 ch = DecodeUtf8(s);
+  if (ch.length == 0 || !ch.code_point) return {ch.length, std::nullopt};
+  if (*ch.code_point == kNoBreakSpace) return {ch.length, Plain(0xFF)};
+  const int code = Utf8ToCp437(*ch.code_point);
+  if (code < 0) return {ch.length, std::nullopt};
+  return {ch.length, Plain(static_cast<uint8_t>(code))};
 }
 
 }  // namespace
 
-size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out) {
+size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out,
+                  const DecoderOptions& options, TerminalEvents* events) {
+  TerminalEvents unused;
+  Context context{options, events != nullptr ? *events : unused};
   size_t pos = 0;
   while (pos < bytes.size()) {
     std::string_view rest = bytes.substr(pos);
-    Unit unit = DecodeOne(rest);
+    Unit unit = DecodeOne(rest, context);
     if (unit.length == 0) {
       if (!idle) break;
-      // Nothing more is coming: a lone ESC (or the first of two) is the key,
-      // anything else cut short is dropped.
-      if (At(rest, 0) == kEsc && (rest.size() == 1 || At(rest, 1) == kEsc))
+      // Nothing more is coming: a lone ESC (or two) is the key, anything
+      // else cut short is dropped.
+      if (At(rest, 0) == kEsc && rest.size() == 1)
         unit = {1, Plain(kEsc)};
+      else if (At(rest, 0) == kEsc && At(rest, 1) == kEsc)
+        unit = {rest.size() == 2 ? 2u : 1u, Plain(kEsc)};
       else
         unit = {rest.size(), std::nullopt};
     }

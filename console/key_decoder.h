@@ -13,12 +13,31 @@
 
 namespace console {
 
+struct DecoderOptions {
+  // A byte above 127 is its code page 437 code (a code page 437 terminal);
+  // otherwise such bytes are UTF-8.
+  bool cp437_bytes = false;
+  // ESC P starts a device control string, the form of the terminal's reply
+  // to a query, read up to its ESC \ (else ESC P is Alt-P).
+  bool expect_replies = false;
+};
+
+// What came besides keys, for the terminal console to act on.
+struct TerminalEvents {
+  int cursor_style = -1;           // the DECSCUSR number a DECRQSS reply told
+  bool device_attributes = false;  // a primary device attributes reply came
+  bool repaint = false;            // Ctrl-L: repaint the whole screen
+  int mouse_down = -1;             // the last button report: 1 a press, 0 a release
+};
+
 // Decodes as many whole keys from the front of `bytes` as it can, appends
 // them to `out`, and returns how many bytes they took (dropped sequences
 // included). A sequence cut short at the end is left for the caller to keep
-// until more bytes come; when `idle` (no byte came for about 50 ms) it is
-// settled instead: a lone ESC is the ESC key, anything else is dropped.
-size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out);
+// until more bytes come; when `idle` (no byte came for the lone-ESC wait) it
+// is settled instead: a lone ESC is the ESC key, anything else is dropped.
+// Terminal replies, Ctrl-L and button reports are noted in `events`.
+size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out,
+                  const DecoderOptions& options = {}, TerminalEvents* events = nullptr);
 
 }  // namespace console
 

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace console {
 namespace {
+
+using namespace keys;
 
 std::string Describe(const std::vector<Input>& inputs) {
   std::string out;
@@ -54,30 +58,30 @@ void ExpectDecodes(const std::vector<Case>& cases) {
 TEST(KeyDecoderTest, PlainBytes) {
   ExpectDecodes({
       {"aZ9 ~", {K('a'), K('Z'), K('9'), K(' '), K('~')}},
-      {"\r", {K(13)}},
-      {"\n", {K(13)}},
-      {"\x7f", {K(8)}},
-      {"\b", {K(8)}},
+      {"\r", {K(kEnter)}},
+      {"\n", {K(kEnter)}},
+      {"\x7f", {K(kBackspace)}},
+      {"\b", {K(kBackspace)}},
       {"\t", {K(9)}},
       {"\x03", {Input::Break()}},
       {"\x1a", {K(26)}},
-      {std::string(1, '\0'), {X(3)}},  // Ctrl-2, as on the PC
+      {std::string(1, '\0'), {X(kCtrl2)}},  // Ctrl-2, as on the PC
   });
 }
 
 TEST(KeyDecoderTest, UnmodifiedKeysInEveryTerminalsForm) {
   ExpectDecodes({
-      {"\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
-      {"\x1bOA\x1bOB\x1bOC\x1bOD", {X(72), X(80), X(77), X(75)}},
-      {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {X(71), X(71), X(71), X(71)}},
-      {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {X(79), X(79), X(79), X(79)}},
-      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
-      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
-      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {X(59), X(60), X(61), X(62), X(63)}},
-      {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {X(64), X(65), X(66), X(67), X(68)}},
-      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {X(59), X(60), X(61), X(62), X(63)}},
-      {"\x1b" "d", {X(32)}},
-      {"\x1bOM\x1bOq\x1bOk", {K(13), K('1'), K('+')}},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {X(kUp), X(kDown), X(kRight), X(kLeft)}},
+      {"\x1bOA\x1bOB\x1bOC\x1bOD", {X(kUp), X(kDown), X(kRight), X(kLeft)}},
+      {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {X(kHome), X(kHome), X(kHome), X(kHome)}},
+      {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {X(kEnd), X(kEnd), X(kEnd), X(kEnd)}},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(kIns), X(kDel), X(kPgUp), X(kPgDn)}},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {X(kF1), X(kF2), X(kF3), X(kF4)}},
+      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {X(kF1), X(kF2), X(kF3), X(kF4), X(kF5)}},
+      {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {X(kF6), X(kF7), X(kF8), X(kF9), X(kF10)}},
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {X(kF1), X(kF2), X(kF3), X(kF4), X(kF5)}},
+      {"\x1b" "d", {X(kAltD)}},
+      {"\x1bOM\x1bOq\x1bOk", {K(kEnter), K('1'), K('+')}},
   });
 }
 
@@ -102,19 +106,111 @@ TEST(KeyDecoderTest, ModifiedAndUnknownSequencesDropWhole) {
   });
 }
 
-TEST(KeyDecoderTest, EscapeBeforeAControlKeyIsEscape) {
+// An ESC-prefixed key is Alt with that key: never ESC and then the key
+// (Alt-Enter would answer the exit question). Two ESCs together are the
+// Escape key as GNU screen sends it; Ctrl-Break stays Ctrl-Break.
+TEST(KeyDecoderTest, EscapeWithAnotherKeyIsOneKeyOrNone) {
   ExpectDecodes({
-      {"\x1b\r", {K(27), K(13)}},
-      {"\x1b\x03", {K(27), Input::Break()}},
-      {"\x1b\x1bx", {K(27)}},  // ESC, then Alt-x
+      {"\x1b\r", {}},                          // Alt-Enter
+      {"\x1b\n\x1b\t\x1b\b\x1b\x7f\x1b\x1a", {}},  // Alt with other control keys
+      {"\x1b\x03", {Input::Break()}},
+      {"\x1b\x1bx", {K(kEsc), K('x')}},
+      {"\x1b\x1b\x1b\x1bx", {K(kEsc), K(kEsc), K('x')}},
+      {"\x1b\x1b\r", {K(kEsc), K(kEnter)}},
   });
+}
+
+// st sends Delete as CSI P and Insert as CSI 4 h outside keypad-application
+// mode, CSI 3 ~ and CSI 2 ~ in it; its End is CSI 4 ~ either way.
+TEST(KeyDecoderTest, StKeys) {
+  ExpectDecodes({
+      {"\x1b[P\x1b[4h\x1b[4~\x1b[H", {X(kDel), X(kIns), X(kEnd), X(kHome)}},
+      {"\x1b[3~\x1b[2~\x1b[1~", {X(kDel), X(kIns), X(kHome)}},
+      {"\x1b[2P\x1b[4l\x1b[2K\x1b[J", {}},  // modified forms
+  });
+}
+
+TEST(KeyDecoderTest, CtrlLAsksForARepaintAndIsNoKey) {
+  std::vector<Input> out;
+  TerminalEvents events;
+  EXPECT_EQ(DecodeKeys("a\x0c" "b", false, out, {}, &events), 3u);
+  EXPECT_EQ(Describe(out), Describe({K('a'), K('b')}));
+  EXPECT_TRUE(events.repaint);
+}
+
+// The replies to the start's queries are read whole and never become keys:
+// the cursor style from DECRQSS, and the device attributes that tell a
+// terminal which has no DECRQSS.
+TEST(KeyDecoderTest, TerminalReplies) {
+  struct Reply {
+    std::string bytes;
+    int cursor_style;
+    bool device_attributes;
+    std::vector<Input> keys;
+  };
+  const std::vector<Reply> replies = {
+      {"\x1bP1$r2 q\x1b\\", 2, false, {}},
+      {"\x1bP1$r0 q\x1b\\", 0, false, {}},
+      {"\x1bP0$r6 q\x1b\\", 6, false, {}},     // older xterms
+      {"\x1bP0$r\x1b\\x", -1, false, {K('x')}},  // an invalid request
+      {"\x1bP1$r2 q\x1b\\\x1b[?62;22c", 2, true, {}},
+      {"\x1b[?1;2cY", -1, true, {K('Y')}},       // no DECRQSS: attributes only
+      {"\x1bP1$r2 q\ry", -1, false, {K(kEnter), K('y')}},  // broken off
+  };
+  DecoderOptions options;
+  options.expect_replies = true;
+  for (const Reply& r : replies) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    EXPECT_EQ(DecodeKeys(r.bytes, false, out, options, &events), r.bytes.size()) << Printable(r.bytes);
+    EXPECT_EQ(events.cursor_style, r.cursor_style) << Printable(r.bytes);
+    EXPECT_EQ(events.device_attributes, r.device_attributes) << Printable(r.bytes);
+    EXPECT_EQ(Describe(out), Describe(r.keys)) << Printable(r.bytes);
+  }
+  // A reply cut short waits for its end, and once idle goes whole.
+  std::vector<Input> out;
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2", false, out, options), 0u);
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2 q\x1b", false, out, options), 0u);
+  EXPECT_EQ(DecodeKeys("\x1bP1$r2", true, out, options), 6u);
+  EXPECT_TRUE(out.empty());
+  // Without a query outstanding ESC P is Alt-P, which is no key.
+  EXPECT_EQ(DecodeKeys("\x1bP1", false, out), 3u);
+  EXPECT_EQ(Describe(out), Describe({K('1')}));
+}
+
+TEST(KeyDecoderTest, ButtonReportsTellWhetherAButtonIsDown) {
+  struct Report {
+    std::string bytes;
+    int mouse_down;
+  };
+  for (const Report& r : std::vector<Report>{{"\x1b[<0;5;5M", 1},
+                                             {"\x1b[<0;5;5M\x1b[<0;5;5m", 0},
+                                             {"\x1b[<2;5;5M\x1b[<64;5;5M", 1},  // the wheel is no button
+                                             {"\x1b[M !!", 1},
+                                             {"\x1b[M !!\x1b[M#!!", 0},
+                                             {"x", -1}}) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    DecodeKeys(r.bytes, false, out, {}, &events);
+    EXPECT_EQ(events.mouse_down, r.mouse_down) << Printable(r.bytes);
+  }
+}
+
+// A code page 437 terminal sends its bytes as they are.
+TEST(KeyDecoderTest, CodePage437Bytes) {
+  DecoderOptions options;
+  options.cp437_bytes = true;
+  const std::string bytes = "\x84\xdb\xff\xc3\xa9\x1b\x84\x1b[A";
+  std::vector<Input> out;
+  EXPECT_EQ(DecodeKeys(bytes, false, out, options), bytes.size());
+  EXPECT_EQ(Describe(out), Describe({K(0x84), K(0xDB), K(0xFF), K(0xC3), K(0xA9), X(kUp)}));
 }
 
 TEST(KeyDecoderTest, BrokenSequenceEndsBeforeTheByteThatBrokeIt) {
   ExpectDecodes({
       {"\x1b[12\x03", {Input::Break()}},
-      {"\x1b[1;\r", {K(13)}},
-      {"\x1bO\x1b[A", {X(72)}},
+      {"\x1b[1;\r", {K(kEnter)}},
+      {"\x1bO\x1b[A", {X(kUp)}},
       {"\x1b[[\x03", {Input::Break()}},
   });
 }
@@ -130,6 +226,7 @@ TEST(KeyDecoderTest, Utf8ToCodePage437) {
       {"\xff\xc0\xaf", {}},              // never UTF-8, and an overlong '/'
       {"\xed\xa0\x80", {}},              // a surrogate
       {"\xc3(", {K('(')}},               // a lead byte without its tail
+      {"\xc2\xa0", {K(0xFF)}},           // no-break space
   });
 }
 
@@ -142,6 +239,9 @@ TEST(KeyDecoderTest, MouseReports) {
       {"\x1b[<1;1;1M", {}},                       // middle button
       {"\x1b[<32;4;4M\x1b[<35;4;4M", {}},         // motion
       {"\x1b[<64;1;1M\x1b[<65;1;1M", {}},         // wheel
+      {"\x1b[<77777777777;1;1M", {}},             // numbers no terminal sends
+      {"\x1b[<4294967296;1;1M", {}},
+      {"\x1b[<0000000000000;1;1M", {Input::LeftClick()}},
       {"\x1b[M !!", {Input::LeftClick()}},        // X10 form
       {"\x1b[M\"!!", {Input::RightClick()}},
       {"\x1b[M#!!\x1b[M@!!\x1b[M`!!", {}},        // release, motion, wheel
@@ -157,16 +257,16 @@ TEST(KeyDecoderTest, IncompleteTail) {
     std::vector<Input> idle;
   };
   const std::vector<Tail> tails = {
-      {"\x1b", 0, {}, {K(27)}},
-      {"a\x1b", 1, {K('a')}, {K('a'), K(27)}},
-      {"\x1b\x1b", 0, {}, {K(27), K(27)}},
+      {"\x1b", 0, {}, {K(kEsc)}},
+      {"a\x1b", 1, {K('a')}, {K('a'), K(kEsc)}},
+      {"\x1b\x1b", 0, {}, {K(kEsc)}},
       {"\x1b[", 0, {}, {}},
       {"x\x1b[1;5", 1, {K('x')}, {K('x')}},
       {"\x1b[<0;10", 0, {}, {}},
       {"\x1b[M !", 0, {}, {}},
       {"\x1bO", 0, {}, {}},
       {"\x1b[[", 0, {}, {}},
-      {"\x1b\x1b[", 0, {}, {K(27)}},
+      {"\x1b\x1b[", 0, {}, {K(kEsc)}},
       {"\xe2\x96", 0, {}, {}},
       {"\x1b\xc3", 0, {}, {}},
   };

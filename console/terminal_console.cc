@@ -21,20 +21,38 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
 
-// How long a lone ESC waits for the rest of an escape sequence.
+// How long a lone ESC waits for the rest of an escape sequence, unless
+// ESCDELAY (milliseconds, as curses reads it) says otherwise.
 constexpr int kEscapeWaitMs = 50;
+constexpr int kLongestEscapeWaitMs = 10000;
+// How long a click's release is waited for once the click has acted, so
+// that no report is left for the shell.
+constexpr int kReleaseWaitMs = 300;
+// How long the end waits for the replies to the start's queries that are
+// still on their way, so that none lands in the shell.
+constexpr int kReplyWaitMs = 300;
+// The longest the end waits for a terminal that has stopped reading.
+constexpr int kGiveBackWaitMs = 1000;
 
 // Colours, cursor and auto-wrap as a shell expects them.
 constexpr char kRestore[] = "\x1b[m\x1b[?25h\x1b[?7h";
 constexpr char kMouseOn[] = "\x1b[?1000;1006h";
 constexpr char kMouseOff[] = "\x1b[?1000;1006l";
+// While the question waits, Alt with a letter sent as ESC and the letter
+// (xterm's metaSendsEscape), the terminal's own setting saved and restored.
+constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
+constexpr char kMetaRestore[] = "\x1b[?1036r";
 // The Linux console's bell pitch and length back to their defaults.
 constexpr char kRestoreBell[] = "\x1b[10]\x1b[11]";
-constexpr char kRestoreShape[] = "\x1b[0 q";  // the terminal's own cursor shape
+// The cursor style (DECRQSS), then the device attributes that every
+// terminal answers, so that the end knows when no more replies will come.
+constexpr char kQueries[] = "\x1bP$q q\x1b\\\x1b[c";
+constexpr char kUnderlineShape[] = "\x1b[3 q";
 
 // Process-wide state for the signal handlers: there is one terminal.
 bool g_open = false;
@@ -44,11 +62,20 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_ending_signal = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_bell_changed = 0;
 volatile sig_atomic_t g_mouse_on = 0;
+volatile sig_atomic_t g_meta_on = 0;
 volatile sig_atomic_t g_shape_changed = 0;
+// The terminal's own cursor style as it told it, as bytes that set it.
+char g_restore_shape[16] = "";
+size_t g_restore_shape_length = 0;
 
-constexpr int kFlagSignals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP};
+// Signals that end the run interrupt what blocks (a write to a terminal that
+// stopped reading); the others restart it.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kOtherFlagSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal whose default action ends the process (with a core
 // dump or without): each ends the run as it would, with the terminal given
 // back first.
@@ -66,29 +93,39 @@ void Wake() {
 extern "C" void OnFlagSignal(int signal_number) {
   if (signal_number == SIGWINCH) g_resized = 1;
   else if (signal_number == SIGINT) g_interrupted = 1;
+  else if (signal_number == SIGTSTP) g_stop = 1;
+  else if (signal_number == SIGCONT) g_continued = 1;
   else g_ending_signal = signal_number;
   Wake();
 }
 
+void WriteOnce(const char* bytes, size_t length) { (void)!write(g_output_fd, bytes, length); }
+
 extern "C" void OnCrashSignal(int signal_number) {
-  if (g_mouse_on) (void)!write(g_output_fd, kMouseOff, sizeof kMouseOff - 1);
-  (void)!write(g_output_fd, kRestore, sizeof kRestore - 1);
-  if (g_shape_changed) (void)!write(g_output_fd, kRestoreShape, sizeof kRestoreShape - 1);
-  if (g_bell_changed) (void)!write(g_output_fd, kRestoreBell, sizeof kRestoreBell - 1);
+  // A terminal that stopped reading must not hold the process.
+  const int flags = fcntl(g_output_fd, F_GETFL);
+  if (flags >= 0) fcntl(g_output_fd, F_SETFL, flags | O_NONBLOCK);
+  if (g_mouse_on) WriteOnce(kMouseOff, sizeof kMouseOff - 1);
+  if (g_meta_on) WriteOnce(kMetaRestore, sizeof kMetaRestore - 1);
+  WriteOnce(kRestore, sizeof kRestore - 1);
+  if (g_shape_changed) WriteOnce(g_restore_shape, g_restore_shape_length);
+  if (g_bell_changed) WriteOnce(kRestoreBell, sizeof kRestoreBell - 1);
+  if (flags >= 0) fcntl(g_output_fd, F_SETFL, flags);
   tcsetattr(g_input_fd, TCSANOW, &g_saved_modes);
+  tcflush(g_input_fd, TCIFLUSH);
   // Whatever handled the signal before us (the default: a core dump) now
   // does so; the signal is not blocked here (SA_NODEFER).
   sigaction(signal_number, &g_previous[signal_number], nullptr);
   raise(signal_number);
 }
 
-void InstallHandler(int signal_number, void (*handler)(int), int flags) {
+void InstallHandler(int signal_number, void (*handler)(int), int flags, bool save = true) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signal_number, nullptr, &g_previous[signal_number]);
+  if (save) sigaction(signal_number, nullptr, &g_previous[signal_number]);
   // A signal ignored when we started (nohup, a background job) stays so.
   if (g_previous[signal_number].sa_handler == SIG_IGN && signal_number != SIGWINCH) return;
   sigaction(signal_number, &action, nullptr);
@@ -120,12 +157,23 @@ FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   return FrameWriter(cells, columns, rows, charset);
 }
 
+int EscapeWait() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeWaitMs;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > kLongestEscapeWaitMs) return kEscapeWaitMs;
+  return static_cast<int>(ms);
+}
+
 }  // namespace
 
-bool StartedOnTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
-
 TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
-    : input_fd_(input_fd), output_fd_(output_fd), writer_(MakeWriter(cells_, output_fd, charset)) {
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      charset_(charset),
+      writer_(MakeWriter(cells_, output_fd, charset)),
+      escape_wait_ms_(EscapeWait()) {
   if (g_open) throw std::logic_error("a terminal console is already open");
   if (tcgetattr(input_fd, &g_saved_modes) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
@@ -136,57 +184,80 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   g_resized = 0;
   g_interrupted = 0;
   g_ending_signal = 0;
+  g_stop = 0;
+  g_continued = 0;
   g_bell_changed = 0;
   g_mouse_on = 0;
+  g_meta_on = 0;
   g_shape_changed = 0;
+  g_restore_shape_length = 0;
+  QuerySize(output_fd, columns_, rows_);
 
   for (int s : kCrashSignals) InstallHandler(s, OnCrashSignal, SA_NODEFER);
-  // SA_RESTART keeps the file operations free of EINTR; the input wait is
-  // woken through the pipe instead.
-  for (int s : kFlagSignals) InstallHandler(s, OnFlagSignal, SA_RESTART);
+  // SA_RESTART keeps the file operations and the drawing going through a
+  // resize or a stop; the input wait is woken through the pipe instead.
+  for (int s : kOtherFlagSignals) InstallHandler(s, OnFlagSignal, SA_RESTART);
+  for (int s : kEndingSignals) InstallHandler(s, OnFlagSignal, 0);
 
-  termios raw = g_saved_modes;
-  raw.c_iflag &= ~(IXON       // Ctrl-S and Ctrl-Q are keys, not flow control
-                   | ICRNL    // Enter arrives as it is sent (CR)
-                   | INLCR | IGNCR
-                   | ISTRIP   // keep the eighth bit: UTF-8
-                   | BRKINT   // a line break condition sends no signal
-                   | PARMRK | INPCK);
-  raw.c_oflag &= ~OPOST;      // LF is a plain move down; the writer sends CR
-  raw.c_lflag &= ~(ECHO       // keys are not shown
-                   | ICANON   // bytes come as they are typed, not by lines
-                   | ISIG     // Ctrl-C arrives as a key (the PC's Ctrl-Break)
-                   | IEXTEN); // Ctrl-V and Ctrl-O arrive as keys too
-  raw.c_cc[VMIN] = 1;         // a read returns as soon as a byte is there
-  raw.c_cc[VTIME] = 0;
+  raw_modes_ = g_saved_modes;
+  raw_modes_.c_iflag &= ~(IXON       // Ctrl-S and Ctrl-Q are keys, not flow control
+                          | ICRNL    // Enter arrives as it is sent (CR)
+                          | INLCR | IGNCR
+                          | ISTRIP   // keep the eighth bit: UTF-8
+                          | BRKINT   // a line break condition sends no signal
+                          | PARMRK | INPCK);
+  raw_modes_.c_oflag &= ~OPOST;      // LF is a plain move down; the writer sends CR
+  raw_modes_.c_lflag &= ~(ECHO       // keys are not shown
+                          | ICANON   // bytes come as they are typed, not by lines
+                          | ISIG     // Ctrl-C arrives as a key (the PC's Ctrl-Break)
+                          | IEXTEN); // Ctrl-V and Ctrl-O arrive as keys too
+  raw_modes_.c_cc[VMIN] = 1;         // a read returns as soon as a byte is there
+  raw_modes_.c_cc[VTIME] = 0;
   // Keys typed before the start stay, as in the PC's keyboard buffer.
-  tcsetattr(input_fd, TCSADRAIN, &raw);
+  tcsetattr(input_fd, TCSADRAIN, &raw_modes_);
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  writer_.SetCursorShapes(!linux_console_);
+  decoder_options_.cp437_bytes = charset == Charset::kCp437;
+  // The cursor's shape is changed only once the terminal has told its own.
+  writer_.SetCursorShapes(false);
 
   // Until the program first clears the screen, its cursor is wherever the
   // terminal's stood; ESC 8 brings it back there.
   cursor_ = Cursor{1, 1, CursorShape::kUnderline, true};
-  WriteAll("\x1b" "7\x1b[?7l");
+  std::string start = "\x1b" "7\x1b[?7l";
+  if (!linux_console_) {
+    start += kQueries;
+    reply_awaited_ = true;
+    decoder_options_.expect_replies = true;
+  }
+  WriteAll(start);
 }
 
 TerminalConsole::~TerminalConsole() {
+  ending_ = true;
   // The cursor the run ends with is the terminal's own, in its own shape.
   writer_.SetCursorShapes(false);
   // The last drawing gives the terminal its own colours back too.
   std::string bytes = writer_.Finish(cells_, cursor_);
   if (g_mouse_on) bytes += kMouseOff;
-  if (writer_.ShapeChanged()) bytes += kRestoreShape;
+  if (g_meta_on) bytes += kMetaRestore;
+  if (writer_.ShapeChanged()) bytes.append(g_restore_shape, g_restore_shape_length);
   // The crash handler sends all of kRestore; here what the last drawing
   // already left in place (a cursor shown) is not sent again.
   if (!writer_.CursorShown()) bytes += "\x1b[?25h";
   bytes += "\x1b[?7h";
   if (g_bell_changed) bytes += kRestoreBell;
-  WriteAll(bytes);
-  tcsetattr(input_fd_, TCSADRAIN, &g_saved_modes);
-  for (int s : kFlagSignals) sigaction(s, &g_previous[s], nullptr);
+  g_mouse_on = 0;
+  g_meta_on = 0;
+  WriteBounded(bytes);
+  // Replies still on their way would reach the shell: wait for them, a
+  // little, and discard whatever is left of the input.
+  if (reply_awaited_) ReadFor(kReplyWaitMs, [this] { return !reply_awaited_; });
+  tcsetattr(input_fd_, TCSANOW, &g_saved_modes);
+  tcflush(input_fd_, TCIFLUSH);
+  for (int s : kEndingSignals) sigaction(s, &g_previous[s], nullptr);
+  for (int s : kOtherFlagSignals) sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) sigaction(s, &g_previous[s], nullptr);
   close(g_wake_pipe[0]);
   close(g_wake_pipe[1]);
@@ -201,9 +272,16 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
+    if (n > 0) done += static_cast<size_t>(n);
+    // A terminal that stopped reading holds the write until a signal
+    // breaks it; an ending signal then ends the run at once.
+    if (g_ending_signal && done < bytes.size()) {
+      const int signal_number = g_ending_signal;
+      g_ending_signal = 0;
+      throw RunEnded{128 + signal_number};
+    }
+    if (n > 0) continue;
+    if (n < 0 && errno == EAGAIN) {
       pollfd out{output_fd_, POLLOUT, 0};
       poll(&out, 1, -1);
     } else if (!(n < 0 && errno == EINTR)) {
@@ -212,12 +290,41 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
   }
 }
 
+void TerminalConsole::WriteBounded(const std::string& bytes) {
+  const int flags = fcntl(output_fd_, F_GETFL);
+  if (flags >= 0) fcntl(output_fd_, F_SETFL, flags | O_NONBLOCK);
+  const long deadline = NowMs() + kGiveBackWaitMs;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    const long left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd out{output_fd_, POLLOUT, 0};
+    if (poll(&out, 1, static_cast<int>(left)) == 0) break;
+  }
+  if (flags >= 0) fcntl(output_fd_, F_SETFL, flags);
+}
+
 void TerminalConsole::TakeResize() {
   if (!g_resized) return;
   g_resized = 0;
   int columns, rows;
   QuerySize(output_fd_, columns, rows);
+  // A window dragged about sends many; only a new size repaints.
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns, rows_ = rows;
   writer_.Resize(columns, rows);
+}
+
+void TerminalConsole::Repaint() {
+  QuerySize(output_fd_, columns_, rows_);
+  writer_.Resize(columns_, rows_);
+  WriteAll(writer_.Render(cells_, cursor_));
 }
 
 void TerminalConsole::Flush() {
@@ -233,7 +340,46 @@ void TerminalConsole::HandleSignals() {
     g_ending_signal = 0;
     throw RunEnded{128 + signal_number};
   }
+  if (g_stop) Suspend();
+  if (g_continued) TakeBack();
   if (g_resized) Flush();
+}
+
+void TerminalConsole::Suspend() {
+  g_stop = 0;
+  // The shell's prompt goes below the screen, with the terminal's own modes.
+  std::string bytes = "\x1b[" + std::to_string(std::min(rows_, kRows)) + ";1H\r\n";
+  if (g_mouse_on) bytes += kMouseOff;
+  if (g_meta_on) bytes += kMetaRestore;
+  bytes += kRestore;
+  if (writer_.ShapeChanged()) bytes.append(g_restore_shape, g_restore_shape_length);
+  if (g_bell_changed) bytes += kRestoreBell;
+  WriteAll(bytes);
+  tcsetattr(input_fd_, TCSANOW, &g_saved_modes);
+  // Stopped here, by the signal's own default action, until SIGCONT.
+  struct sigaction stop;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  raise(SIGTSTP);
+  InstallHandler(SIGTSTP, OnFlagSignal, SA_RESTART, /*save=*/false);
+  TakeBack();
+}
+
+void TerminalConsole::TakeBack() {
+  g_continued = 0;
+  tcsetattr(input_fd_, TCSANOW, &raw_modes_);
+  // Whatever the shell did meanwhile: the modes of the run again, and every
+  // cell repainted.
+  std::string bytes = "\x1b[?7l";
+  if (!writer_.CursorShown()) bytes += "\x1b[?25l";
+  if (writer_.ShapeChanged()) bytes += kUnderlineShape;
+  if (g_meta_on) bytes += kMetaOn;
+  if (g_mouse_on) bytes += kMouseOn;
+  WriteAll(bytes);
+  writer_.LoseTrack();
+  Repaint();
 }
 
 bool TerminalConsole::WaitForInput(int timeout_ms) {
@@ -246,25 +392,76 @@ bool TerminalConsole::WaitForInput(int timeout_ms) {
   return fds[0].revents != 0;
 }
 
-void TerminalConsole::ReadBytes() {
+bool TerminalConsole::ReadBytes() {
   char buffer[4096];
   const ssize_t n = read(input_fd_, buffer, sizeof buffer);
   if (n > 0) {
     unread_.append(buffer, static_cast<size_t>(n));
     last_byte_ms_ = NowMs();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    if (ending_) return false;
     throw RunEnded{128 + SIGHUP};  // the terminal has hung up
   }
+  return true;
 }
 
 void TerminalConsole::Decode(bool idle) {
   std::vector<Input> decoded;
-  unread_.erase(0, DecodeKeys(unread_, idle, decoded));
+  unread_.erase(0, DecodeKeys(unread_, idle, decoded, decoder_options_, &events_));
   keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  if (events_.cursor_style >= 0) {
+    cursor_style_ = events_.cursor_style;
+    events_.cursor_style = -1;
+    const std::string shape = "\x1b[" + std::to_string(cursor_style_) + " q";
+    std::memcpy(g_restore_shape, shape.data(), shape.size());
+    g_restore_shape_length = shape.size();
+    if (!writer_.ShapeChanged()) writer_.SetCursorShapes(true);
+  }
+  if (events_.device_attributes) {
+    events_.device_attributes = false;
+    reply_awaited_ = false;
+  }
+  if (events_.repaint) {
+    events_.repaint = false;
+    if (!ending_) Repaint();
+  }
 }
 
 int TerminalConsole::MillisecondsSinceLastByte() const {
   return static_cast<int>(std::min(NowMs() - last_byte_ms_, 1000000L));
+}
+
+template <typename Done>
+void TerminalConsole::ReadFor(int milliseconds, Done done) {
+  const long deadline = NowMs() + std::max(milliseconds, 0);
+  for (;;) {
+    if (!ending_) HandleSignals();
+    if (done()) return;
+    const long left = deadline - NowMs();
+    if (left <= 0) return;
+    int timeout = static_cast<int>(left);
+    bool settles = false;
+    if (!unread_.empty()) {
+      // Part of a key: the rest comes at once, or it was a lone ESC.
+      const int escape_left = escape_wait_ms_ - MillisecondsSinceLastByte();
+      if (escape_left <= 0) {
+        Decode(true);
+        continue;
+      }
+      if (escape_left < timeout) timeout = escape_left, settles = true;
+    }
+    if (WaitForInput(timeout)) {
+      if (!ReadBytes()) return;
+      Decode(false);
+      continue;
+    }
+    // A wait that ran its full time is over, whatever the clock says (it
+    // may be a frozen faketime).
+    if (wait_timed_out_) {
+      if (!settles) return;
+      Decode(true);
+    }
+  }
 }
 
 Input TerminalConsole::NextInput() {
@@ -275,19 +472,26 @@ Input TerminalConsole::NextInput() {
       return Input::Break();
     }
     if (!keys_.empty()) {
-      const Input next = keys_.front();
+      Input next = keys_.front();
       keys_.pop_front();
+      // In the question, "ä" is Alt-D from a terminal that sends Alt with a
+      // letter as the letter with its eighth bit set (xterm's and mlterm's
+      // default): d is 0x64, 0xE4 is "ä", code page 437 code 0x84. A real
+      // "ä" would only beep there.
+      const uint8_t meta_d = charset_ == Charset::kCp437 ? 0xE4 : 0x84;
+      if (mouse_on_ && !next.extended && next.kind == Input::Kind::kKey && next.code == meta_d)
+        next = Input::Extended(keys::kAltD);
       return next;
     }
     if (unread_.empty()) {
       if (!WaitForInput(-1)) continue;
     } else {
       // Part of a key: the rest comes at once, or it was a lone ESC.
-      const int left = kEscapeWaitMs - MillisecondsSinceLastByte();
+      const int left = escape_wait_ms_ - MillisecondsSinceLastByte();
       if (left <= 0 || !WaitForInput(left)) {
         // The wait running its full time settles it too, for a clock that
         // does not move (a frozen faketime).
-        if (wait_timed_out_ || MillisecondsSinceLastByte() >= kEscapeWaitMs) Decode(true);
+        if (wait_timed_out_ || MillisecondsSinceLastByte() >= escape_wait_ms_) Decode(true);
         continue;
       }
     }
@@ -303,7 +507,7 @@ bool TerminalConsole::InputWaiting() {
     ReadBytes();
     Decode(false);
   }
-  if (keys_.empty() && !unread_.empty() && MillisecondsSinceLastByte() >= kEscapeWaitMs)
+  if (keys_.empty() && !unread_.empty() && MillisecondsSinceLastByte() >= escape_wait_ms_)
     Decode(true);
   return !keys_.empty();
 }
@@ -316,19 +520,7 @@ void TerminalConsole::DiscardInput() {
 
 void TerminalConsole::Wait(int milliseconds) {
   Flush();
-  const long deadline = NowMs() + std::max(milliseconds, 0);
-  for (;;) {
-    HandleSignals();
-    const long left = deadline - NowMs();
-    if (left <= 0) return;
-    // Only the wake pipe: keys typed meanwhile wait for the next read.
-    pollfd wake{g_wake_pipe[0], POLLIN, 0};
-    const int ready = poll(&wake, 1, static_cast<int>(left));
-    // A wait that ran its full time is over, whatever the clock says (it
-    // may be a frozen faketime).
-    if (ready == 0) return;
-    if (ready > 0) DrainWakePipe();
-  }
+  ReadFor(milliseconds, [] { return false; });
 }
 
 void TerminalConsole::Tone(int hertz, int milliseconds) {
@@ -356,8 +548,29 @@ Date TerminalConsole::Today() {
 }
 
 void TerminalConsole::EnableMouse(bool on) {
-  WriteAll(on ? kMouseOn : kMouseOff);
-  g_mouse_on = on;
+  if (on == mouse_on_) return;
+  mouse_on_ = on;
+  std::string bytes;
+  if (on) {
+    events_.mouse_down = -1;
+    if (!linux_console_) {
+      bytes += kMetaOn;
+      g_meta_on = 1;
+    }
+    bytes += kMouseOn;
+    g_mouse_on = 1;
+    WriteAll(bytes);
+    return;
+  }
+  // A click acts on its press: its release, a few milliseconds behind, is
+  // read here rather than left for whoever reads the terminal next.
+  if (g_mouse_on && events_.mouse_down == 1)
+    ReadFor(kReleaseWaitMs, [this] { return events_.mouse_down != 1; });
+  if (g_mouse_on) bytes += kMouseOff;
+  if (g_meta_on) bytes += kMetaRestore;
+  g_mouse_on = 0;
+  g_meta_on = 0;
+  WriteAll(bytes);
 }
 
 void TerminalConsole::EmitLine(const std::string& text, const Cursor& line_start) {

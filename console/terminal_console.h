@@ -5,33 +5,36 @@
 #ifndef BUSYPLOT_CONSOLE_TERMINAL_CONSOLE_H_
 #define BUSYPLOT_CONSOLE_TERMINAL_CONSOLE_H_
 
+#include <termios.h>
+
 #include <deque>
 #include <string>
 
 #include "console/charset.h"
 #include "console/console.h"
 #include "console/frame_writer.h"
+#include "console/key_decoder.h"
 
 namespace console {
-
-// True when standard input and standard output are both terminals.
-bool StartedOnTerminal();
 
 class TerminalConsole : public Console {
  public:
   // Takes over the terminal: raw mode, auto-wrap off, the cursor's place
-  // saved, signal handlers in. Nothing is cleared or drawn yet. Throws
-  // std::system_error when `input_fd` is no terminal. Only one may exist at
-  // a time (the signal handlers are the process's). `charset` is what the
-  // terminal reads (charset.h).
-  explicit TerminalConsole(int input_fd = 0, int output_fd = 1, Charset charset = Charset::kUtf8);
+  // saved, signal handlers in, the terminal asked for its cursor style.
+  // Nothing is cleared or drawn yet. Throws std::system_error when
+  // `input_fd` is no terminal or the console's pipe cannot be made. Only one
+  // may exist at a time (the signal handlers are the process's). Output is
+  // written in `charset`; in code page 437 typed bytes are read as its codes.
+  explicit TerminalConsole(int input_fd = 0, int output_fd = 1,
+                           Charset charset = Charset::kUtf8);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void Flush() override;
   // These end the run (RunEnded, exit code 128 + signal) once SIGTERM or
-  // SIGHUP has come, as do the key reads and key tests.
+  // SIGHUP has come, as do the key reads and key tests. While they wait,
+  // keys typed are read and decoded as they arrive.
   void Wait(int milliseconds) override;
   void Tone(int hertz, int milliseconds) override;
   void Bell() override;
@@ -46,25 +49,49 @@ class TerminalConsole : public Console {
   void OnClear() override;
 
  private:
-  // Ends the run on a terminating signal; repaints after a resize.
+  // Ends the run on a terminating signal; stops on SIGTSTP, takes the
+  // terminal again on SIGCONT; repaints after a resize.
   void HandleSignals();
   void TakeResize();
+  void Repaint();
+  void Suspend();
+  void TakeBack();
+  // The bytes that give the terminal its own modes back.
+  std::string GiveBackBytes();
   // Waits up to `timeout_ms` (-1: for ever) for input or a signal; true
   // when input can be read.
   bool WaitForInput(int timeout_ms);
   bool wait_timed_out_ = false;  // the last WaitForInput ran its full time
-  void ReadBytes();
+  // False when the terminal has gone at the end (otherwise that ends the
+  // run).
+  bool ReadBytes();
   void Decode(bool idle);
+  // Reads and decodes what arrives for up to `milliseconds`, settling a lone
+  // ESC when its wait runs out; returns early once `done` holds.
+  template <typename Done>
+  void ReadFor(int milliseconds, Done done);
   int MillisecondsSinceLastByte() const;
   void WriteAll(const std::string& bytes);
+  // At the end: writes without waiting longer than about a second.
+  void WriteBounded(const std::string& bytes);
 
   int input_fd_;
   int output_fd_;
+  Charset charset_;
   FrameWriter writer_;
+  termios raw_modes_{};
+  int escape_wait_ms_;
+  int columns_ = 0, rows_ = 0;
   std::string unread_;  // bytes of a key not yet complete
   std::deque<Input> keys_;
+  DecoderOptions decoder_options_;
+  TerminalEvents events_;
+  bool reply_awaited_ = false;  // the start's queries not yet all answered
+  int cursor_style_ = -1;       // the terminal's own, as it told it
   long last_byte_ms_ = 0;
   bool linux_console_ = false;
+  bool mouse_on_ = false;      // the question waits
+  bool ending_ = false;        // in the destructor: nothing may throw
   int bell_hertz_ = -1, bell_milliseconds_ = -1;
 };
 

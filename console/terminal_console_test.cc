@@ -9,7 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,17 @@ class TerminalConsoleTest : public ::testing::Test {
     }
     return out;
   }
+  // A console made anew, as the program would make it with `charset`.
+  void Reopen(Charset charset = Charset::kUtf8) {
+    console_.reset();
+    Output();
+    console_ = std::make_unique<TerminalConsole>(slave_, slave_, charset);
+    Output();
+  }
+  bool InputLeftInTheTerminal() {
+    pollfd in{slave_, POLLIN, 0};
+    return poll(&in, 1, 0) > 0;
+  }
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -54,7 +68,9 @@ class TerminalConsoleTest : public ::testing::Test {
 };
 
 TEST_F(TerminalConsoleTest, TakesOverWithoutClearingAndGivesTheTerminalBack) {
-  EXPECT_EQ(Output(), "\x1b" "7\x1b[?7l");
+  // The cursor's place saved, auto-wrap off, and two queries: the cursor
+  // style, and the device attributes that tell when no more replies come.
+  EXPECT_EQ(Output(), "\x1b" "7\x1b[?7l\x1bP$q q\x1b\\\x1b[c");
   termios raw{};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
@@ -65,7 +81,7 @@ TEST_F(TerminalConsoleTest, TakesOverWithoutClearingAndGivesTheTerminalBack) {
   console_->Flush();
   EXPECT_EQ(Output(), "\x1b[?25l");
   console_->EnableMouse(true);
-  EXPECT_EQ(Output(), "\x1b[?1000;1006h");
+  EXPECT_EQ(Output(), "\x1b[?1036s\x1b[?1036h\x1b[?1000;1006h");
 
   console_.reset();
   const std::string end = Output();
@@ -73,6 +89,8 @@ TEST_F(TerminalConsoleTest, TakesOverWithoutClearingAndGivesTheTerminalBack) {
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
   EXPECT_NE(end.find("\x1b[m"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?1000;1006l"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos);
+  EXPECT_EQ(end.find(" q"), std::string::npos);  // the terminal never told its shape
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
@@ -106,27 +124,35 @@ TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   EXPECT_NE(Output().find("\x1b" "8^C\r\n\x1b" "7"), std::string::npos);
 }
 
-TEST_F(TerminalConsoleTest, SignalsFromOutside) {
-  struct Case {
-    int signal_number;
-    bool at_wait;  // else at a key read
-    int exit_code;
-  };
-  for (const Case& c : {Case{SIGTERM, true, 143}, Case{SIGHUP, false, 129},
-                        Case{SIGINT, false, 255}}) {
-    struct sigaction now;
-    sigaction(c.signal_number, nullptr, &now);
-    if (now.sa_handler == SIG_IGN) continue;  // ignored when the tests began
-    raise(c.signal_number);
-    try {
-      if (c.at_wait) console_->Wait(1);
-      else console_->ReadKey();
-      ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
-    } catch (const RunEnded& ended) {
-      EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
-    }
+struct SignalCase {
+  int signal_number;
+  bool at_wait;  // else at a key read
+  int exit_code;
+};
+
+class TerminalConsoleSignalTest : public TerminalConsoleTest,
+                                  public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminalConsoleSignalTest, EndsTheRun) {
+  const SignalCase& c = GetParam();
+  struct sigaction now;
+  sigaction(c.signal_number, nullptr, &now);
+  // A signal ignored when the process began stays ignored by design.
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "signal " << c.signal_number << " is ignored here";
+  raise(c.signal_number);
+  try {
+    if (c.at_wait) console_->Wait(1);
+    else console_->ReadKey();
+    ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalConsoleSignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, true, 143},
+                                           SignalCase{SIGHUP, false, 129},
+                                           SignalCase{SIGINT, false, 255}));
 
 // After a clear the line is in screen memory and drawn from there; only on
 // the last row is a line end written, to scroll as the PC does.
@@ -157,6 +183,128 @@ TEST_F(TerminalConsoleTest, ResizeRepaintsAfterAClear) {
   const std::string repaint = Output();
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(repaint.find("Q"), std::string::npos);
+}
+
+// Keys typed while the program waits are read as they come: a lone ESC
+// typed ahead of a function key stays the ESC key, and the key stays whole.
+TEST_F(TerminalConsoleTest, KeysTypedDuringAWaitKeepTheirMeaning) {
+  Type("\x1b");
+  console_->Wait(200);
+  Type("\x1b[21~");
+  console_->Wait(200);
+  EXPECT_EQ(console_->ReadKey(), 27);
+  EXPECT_EQ(console_->ReadKey(), 0);
+  EXPECT_EQ(console_->ReadKey(), 68);
+  // Bytes that come together still form the key they form: Alt-Up.
+  Type("\x1b\x1b[A");
+  console_->Wait(100);
+  EXPECT_FALSE(console_->KeyPressed());
+}
+
+TEST_F(TerminalConsoleTest, EscDelaySetsTheLoneEscapeWait) {
+  struct Case {
+    const char* escdelay;  // nullptr: unset
+    std::vector<int> keys;
+  };
+  // ESC, then "[A" 150 ms later: one key when the wait is longer.
+  for (const Case& c : {Case{nullptr, {27, '[', 'A'}}, Case{"400", {0, 72}},
+                        Case{"100", {27, '[', 'A'}}, Case{"junk", {27, '[', 'A'}}}) {
+    if (c.escdelay) setenv("ESCDELAY", c.escdelay, 1);
+    else unsetenv("ESCDELAY");
+    Reopen();
+    Type("\x1b");
+    console_->Wait(150);
+    Type("[A");
+    for (int key : c.keys)
+      EXPECT_EQ(console_->ReadKey(), key) << (c.escdelay ? c.escdelay : "unset");
+    EXPECT_FALSE(console_->KeyPressed());
+  }
+  unsetenv("ESCDELAY");
+}
+
+TEST_F(TerminalConsoleTest, CtrlLRepaintsTheWholeScreenAndIsNoKey) {
+  console_->ClearScreen();
+  console_->SetCell(3, 2, Cell{'Q', 0x1F});
+  console_->Flush();
+  Output();
+  Type("\x0c" "a");
+  EXPECT_EQ(console_->ReadKey(), 'a');
+  const std::string repaint = Output();
+  EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(repaint.find("Q"), std::string::npos);
+  EXPECT_FALSE(console_->KeyPressed());
+}
+
+TEST_F(TerminalConsoleTest, ResizeToTheSameSizeRepaintsNothing) {
+  console_->ClearScreen();
+  console_->SetCell(3, 2, Cell{'Q', 0x1F});
+  console_->Flush();
+  Output();
+  raise(SIGWINCH);
+  console_->Flush();
+  EXPECT_EQ(Output(), "");
+}
+
+// The cursor's shape changes only where the terminal told its own, and
+// exactly that shape is given back.
+TEST_F(TerminalConsoleTest, CursorShapeOnlyWhereTheTerminalToldIt) {
+  struct Case {
+    std::string reply;
+    bool shaped;
+  };
+  for (const Case& c : {Case{"\x1bP1$r2 q\x1b\\\x1b[?62;22c", true}, Case{"\x1b[?1;2c", false}}) {
+    Reopen();
+    Type(c.reply);
+    EXPECT_FALSE(console_->KeyPressed());  // the replies are no keys
+    console_->ClearScreen();
+    console_->SetCursor(Cursor{49, 5, CursorShape::kUnderline, false});
+    console_->Flush();
+    const std::string shown = Output();
+    console_.reset();
+    const std::string end = Output();
+    if (c.shaped) {
+      EXPECT_NE(shown.find("\x1b[3 q"), std::string::npos);
+      EXPECT_NE(end.find("\x1b[2 q"), std::string::npos);
+    } else {
+      EXPECT_EQ((shown + end).find(" q"), std::string::npos);
+    }
+    console_ = std::make_unique<TerminalConsole>(slave_, slave_);
+  }
+}
+
+// A click acts on its press; the release that follows a few milliseconds
+// later is read before reporting is turned off, not left for the shell.
+TEST_F(TerminalConsoleTest, ClickReleaseIsConsumed) {
+  console_->EnableMouse(true);
+  Type("\x1b[<0;10;5M");
+  EXPECT_EQ(console_->ReadInput(), Input::LeftClick());
+  std::thread release([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Type("\x1b[<0;10;5m");
+  });
+  console_->EnableMouse(false);
+  release.join();
+  EXPECT_FALSE(InputLeftInTheTerminal());
+  EXPECT_FALSE(console_->KeyPressed());
+}
+
+// xterm and mlterm send Alt-D as "ä" (the letter with its eighth bit set):
+// Alt-D while the question waits, "ä" elsewhere.
+TEST_F(TerminalConsoleTest, EightBitAltDInTheQuestion) {
+  console_->EnableMouse(true);
+  Type("\xc3\xa4");
+  EXPECT_EQ(console_->ReadKey(), 0);
+  EXPECT_EQ(console_->ReadKey(), 32);
+  console_->EnableMouse(false);
+  Type("\xc3\xa4");
+  EXPECT_EQ(console_->ReadKey(), 0x84);
+}
+
+// On a code page 437 terminal a typed byte is its code.
+TEST_F(TerminalConsoleTest, CodePage437Input) {
+  Reopen(Charset::kCp437);
+  Type("\x84\xc3\xa9\xff");
+  for (int key : {0x84, 0xC3, 0xA9, 0xFF}) EXPECT_EQ(console_->ReadKey(), key);
 }
 
 }  // namespace

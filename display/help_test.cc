@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "console/keys.h"
 #include "console/memory_console.h"
 
 namespace display {
@@ -84,7 +85,7 @@ TEST_F(HelpTest, WindowTextsAtTheirPlaces) {
 
 TEST_F(HelpTest, WaitingKeyClosesAtOnceAndEveryCellComesBack) {
   const console::Screen before = con_.cells();
-  con_.Press(Input::Extended(68));  // F10: closes the window, nothing more
+  con_.Press(Input::Extended(console::keys::kF10));  // F10: closes the window, nothing more
   con_.Press(Input::Key('q'));
   ShowHelpWindow(state_);
   EXPECT_EQ(con_.cells(), before);

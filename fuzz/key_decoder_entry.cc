@@ -2,6 +2,7 @@
 // pieces, what a call leaves undecoded waits for the next piece, and a pause
 // (idle) settles whatever is still cut short.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
 
@@ -17,10 +19,9 @@ namespace {
 
 using console::Input;
 
-// Scan codes the decoder may give: F1..F10, the cursor block, Alt-D, and
-// Ctrl-2 (3).
-const std::set<int> kScanCodes = {3,  32, 59, 60, 61, 62, 63, 64, 65, 66, 67,
-                                  68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+// Scan codes the decoder may give.
+const std::set<int> kScanCodes(std::begin(console::keys::kScanCodes),
+                               std::end(console::keys::kScanCodes));
 
 std::string Describe(const std::vector<Input>& keys) {
   std::string out;

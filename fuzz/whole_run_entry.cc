@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
@@ -24,6 +25,8 @@
 #include "usagelog/usage_log.h"
 
 namespace fuzz {
+
+namespace keys = console::keys;
 namespace {
 
 using console::Input;
@@ -128,11 +131,13 @@ struct Key {
 };
 
 const Input kKeyTable[] = {
-    Input::Extended(59), Input::Extended(60), Input::Extended(61), Input::Extended(68),
-    Input::Extended(72), Input::Extended(80), Input::Extended(75), Input::Extended(77),
-    Input::Key(27),      Input::Key(13),      Input::Key('Y'),     Input::Key('y'),
-    Input::Key('N'),     Input::Key('n'),     Input::Extended(83), Input::Extended(32),
-    Input::Extended(82), Input::Extended(71), Input::Extended(79), Input::Key(8),
+    Input::Extended(keys::kF1),  Input::Extended(keys::kF2),    Input::Extended(keys::kF3),
+    Input::Extended(keys::kF10), Input::Extended(keys::kUp),    Input::Extended(keys::kDown),
+    Input::Extended(keys::kLeft), Input::Extended(keys::kRight), Input::Key(keys::kEsc),
+    Input::Key(keys::kEnter),    Input::Key('Y'),               Input::Key('y'),
+    Input::Key('N'),             Input::Key('n'),               Input::Extended(keys::kDel),
+    Input::Extended(keys::kAltD), Input::Extended(keys::kIns),  Input::Extended(keys::kHome),
+    Input::Extended(keys::kEnd), Input::Key(keys::kBackspace),
     Input::Key('D'),     Input::Key('H'),     Input::Key('K'),     Input::Key('M'),
     Input::Key('P'),     Input::Key(';'),     Input::Key('<'),     Input::Key('='),
     Input::LeftClick(),  Input::RightClick(), Input::Key('d'),     Input::Key('x'),

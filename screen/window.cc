@@ -3,27 +3,18 @@
 
 #include <algorithm>
 
+#include "console/keys.h"
+
 namespace screen {
 
 using console::Cell;
 using console::Console;
 using console::Input;
+namespace keys = console::keys;
 
 namespace {
 
 constexpr int kShadowColour = 8;  // dark grey on black
-
-// The yes/no field's keys of the PC keyboard.
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kScanAltD = 32;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanIns = 82;
-constexpr uint8_t kScanDel = 83;
 
 void PutChar(Console& con, int column, int row, uint8_t attribute, char c) {
   con.SetCell(column, row, Cell{static_cast<uint8_t>(c), attribute});
@@ -105,15 +96,15 @@ void AskYesNo(Console& con, int column, int row, const std::string& prompt, int 
       done = true;
     } else if (in.extended) {
       switch (in.code) {
-        case kScanDel:
-        case kScanAltD:
+        case keys::kDel:
+        case keys::kAltD:
           shown = kMiddleDot;
           break;
-        case kScanIns:
-        case kScanHome:
-        case kScanEnd:
-        case kScanLeft:
-        case kScanRight:
+        case keys::kIns:
+        case keys::kHome:
+        case keys::kEnd:
+        case keys::kLeft:
+        case keys::kRight:
           break;
         default:
           con.Tone(500, 50);
@@ -130,14 +121,14 @@ void AskYesNo(Console& con, int column, int row, const std::string& prompt, int 
           shown = 'N';
           done = true;
           break;
-        case kEnter:
+        case keys::kEnter:
           done = true;
           break;
-        case kEscape:
+        case keys::kEsc:
           shown = on_entry;
           done = true;
           break;
-        case kBackspace:
+        case keys::kBackspace:
           break;
         default:
           con.Tone(500, 50);

@@ -44,6 +44,28 @@ TEST(WindowTest, OpenAndCloseRestoreEveryCellAndTheCursor) {
   EXPECT_EQ(con.cells(), before);
 }
 
+TEST(WindowTest, AnEleventhWindowIsNotOpened) {
+  MemoryConsole con;
+  FillPattern(con);
+  const console::Screen before = con.cells();
+  Windows windows;
+  // Ten windows, each a step down and to the right of the last.
+  for (int i = 0; i < 10; ++i)
+    OpenFramedWindow(con, windows, 3 + 2 * i, 2 + i, 40 + 2 * i, 10 + i, 15, i % 8,
+                     kFrameStyleSingle);
+  ASSERT_EQ(windows.stack.size(), 10u);
+  const console::Screen ten = con.cells();
+
+  OpenFramedWindow(con, windows, 2, 1, 79, 24, 14, 4, kFrameStyleSingle);
+  EXPECT_EQ(con.cells(), ten) << "an eleventh window was drawn";
+  EXPECT_EQ(windows.stack.size(), 10u);
+
+  // Ten closes put back the screen from before the first window.
+  for (int i = 0; i < 10; ++i) CloseWindow(con, windows);
+  EXPECT_EQ(con.cells(), before);
+  EXPECT_TRUE(windows.stack.empty());
+}
+
 TEST(WindowTest, FrameAndShadowCoverExactlyTheirCells) {
   MemoryConsole con;
   FillPattern(con);

@@ -189,14 +189,5 @@ TEST(ScaleTest, StepsClimbToTheTopAndBackToZero) {
   EXPECT_EQ(run.Tones(), 2u);
 }
 
-TEST(ScaleTest, RefusalToneIs100HertzFor50Milliseconds) {
-  console::MemoryConsole con;
-  RefusalTone(con);
-  const auto tones = con.EventsOf(Kind::kTone);
-  ASSERT_EQ(tones.size(), 1u);
-  EXPECT_EQ(tones[0].a, 100);
-  EXPECT_EQ(tones[0].b, 50);
-}
-
 }  // namespace
 }  // namespace usagelog

@@ -25,6 +25,7 @@ class Emulator:
         self.modes = {"cursor": True, "wrap": True, "keypad": False, "cursor_keys": False,
                       "mouse": set(), "alternate": False}
         self.problems = []
+        self.queries = []  # what the terminal was asked: DCS strings, device attributes
         self.unhandled = []
 
     def screen(self):
@@ -51,6 +52,11 @@ class Emulator:
                     i = m.end()
                     continue
                 following = text[i + 1:i + 2]
+                end = text.find("\x1b\\", i + 2) if following == "P" else -1
+                if end >= 0:  # a device control string (a query): shows nothing
+                    self.queries.append(text[i + 1:end])
+                    i = end + 2
+                    continue
                 if following in ("7", "8", "=", ">"):
                     self._esc(following)
                     i += 2
@@ -165,10 +171,16 @@ class Emulator:
                     self.modes["cursor_keys"] = on
                 elif mode in (1000, 1002, 1003, 1005, 1006, 1015):
                     (self.modes["mouse"].add if on else self.modes["mouse"].discard)(mode)
+                elif mode == 1036:
+                    self.modes["meta_sends_escape"] = on
                 elif mode in (47, 1047, 1049):
                     self.modes["alternate"] = on
                 else:
                     self.unhandled.append(params + final)
+        elif final == "c" and not numbers:
+            self.queries.append(params + final)
+        elif final in "sr" and private and numbers == [1036]:
+            pass  # the question's Alt keys: XTSAVE, XTRESTORE of metaSendsEscape
         elif final == "]":
             pass  # the Linux console's bell pitch and length
         else:

@@ -30,6 +30,13 @@ ANSWERS = [
     ("wheel and drag do nothing, then N", [WHEEL_AND_DRAG, "N"], False),
     ("Backspace, Home, Left do nothing, then N", ["BSpace", "Home", "Left", "N"], False),
     ("plain S and blank beep, Enter keeps Y", ["S", "Space", "Enter"], True),
+    # Alt-Enter is no key: never ESC (keep Y, save) and then Enter.
+    ("Alt-Enter does nothing, then N", [b"\x1b\r", "N"], False),
+    ("Alt-D then Enter", [b"\x1bd", "Enter"], False),
+    # Alt-D as xterm and mlterm send it by default: "d" with bit 7 set.
+    ("8-bit Alt-D then Enter", [b"\xc3\xa4", "Enter"], False),
+    ("st's Delete then Enter", [b"\x1b[P", "Enter"], False),
+    ("ESC ESC (GNU screen's Escape) keeps Y", b"\x1b\x1b", True),
 ]
 
 
