@@ -30,13 +30,14 @@ runs nothing).
 
 import argparse
 import concurrent.futures
+import itertools
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,6 +47,14 @@ from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
 
 SKIP = 77
 PROBE = os.path.join(HERE, "tty_probe.py")
+
+_sessions = itertools.count()
+
+
+def _session_name():
+    """A tmux server or screen session of its own for every start."""
+    return "busyplot-matrix-%d-%d" % (os.getpid(), next(_sessions))
+
 
 # name: (what is needed, the argv that runs the script RUN in it at 80 x 25)
 XTERM = ["xterm", "-geometry", "80x25+0+0"]
@@ -60,10 +69,10 @@ TERMINALS = {
         "st", "-g", "80x25+0+0", "-f", "DejaVu Sans Mono:size=11", "-e", "sh", run]),
     "mlterm": (["mlterm"], lambda run, d: ["mlterm", "-g", "80x25+0+0", "-e", "sh", run]),
     "tmux": (["xterm", "tmux"], lambda run, d: XTERM + [
-        "-e", "tmux", "-L", "busyplot-matrix-%d" % os.getpid(), "-f", os.path.join(d, "tmux.conf"),
+        "-e", "tmux", "-L", _session_name(), "-f", os.path.join(d, "tmux.conf"),
         "new-session", "sh " + shell_quote(run)]),
     "screen": (["xterm", "screen"], lambda run, d: XTERM + [
-        "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", "busyplot-matrix-%d" % os.getpid(),
+        "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", _session_name(),
         "sh", run]),
 }
 
@@ -112,40 +121,30 @@ def _open(reason, check, *terminals):
 
 
 OPEN = {
-    **_open("Delete sends ESC [ P", "Del, Enter", "st"),
-    **_open("Delete sends ESC [ P", "Del, left click", "st"),
-    **_open("Alt-D arrives as the letter with bit 7 set", "Alt-D, Enter",
-            "xterm", "xterm-light", "mlterm", "tmux", "screen"),
-    **_open("Alt-Enter read as ESC and Enter", "Alt-Enter, N", "urxvt", "st", "mlterm"),
     **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
-    **_open("a fast click's release reaches the shell", "Del, left click",
-            "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
-    **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
-            "xterm", "xterm-light", "mlterm"),
 }
 
 
 class Display:
-    """An Xvfb display of its own."""
-
-    _lock = threading.Lock()
-    _next = 300 + os.getpid() % 300
+    """An Xvfb display of its own; the server picks a free display number
+    itself (-displayfd), so that runs side by side never meet."""
 
     def __init__(self, directory):
-        with Display._lock:
-            n = Display._next
-            while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-                n += 1
-            Display._next = n + 1
-            self.name = ":%d" % n
+        read_end, write_end = os.pipe()
+        with open(os.path.join(directory, "xvfb.log"), "w") as log:
             self.proc = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "1000x600x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=open(os.path.join(directory, "xvfb.log"), "w"))
-        deadline = time.monotonic() + 10
-        while not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("Xvfb %s did not start" % self.name)
-            time.sleep(0.05)
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1000x600x24",
+                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=log, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            ready, _, _ = select.select([pipe], [], [], 20)
+            if ready:
+                number = pipe.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode()
         self.env = dict(os.environ, DISPLAY=self.name)
 
     def run(self, *argv):
@@ -187,16 +186,25 @@ class Matrix:
         term_env = dict(display.env, LC_ALL="C.UTF-8")
         term_env.pop("TMUX", None)
         term_env.pop("STY", None)
-        self.terminal = subprocess.Popen(argv, env=term_env, cwd=self.dir,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while True:
-            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+        for attempt in range(2):  # a terminal that fails to start (under load) once more
+            with open(self.path("terminal.err"), "w") as err:
+                self.terminal = subprocess.Popen(argv, env=term_env, cwd=self.dir,
+                                                 stdout=subprocess.DEVNULL, stderr=err)
+            deadline = time.monotonic() + 20
+            while True:
+                out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+                if out or self.terminal.poll() is not None or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
             if out:
                 break
-            if time.monotonic() > deadline:
-                raise RuntimeError("%s: no window" % self.name)
-            time.sleep(0.1)
+            if self.terminal.poll() is None:
+                self.terminal.kill()
+            code = self.terminal.wait()
+            with open(self.path("terminal.err")) as f:
+                said = f.read().strip().replace("\n", " / ")[-300:]
+            if attempt:
+                raise RuntimeError("%s: no window (exit %s: %s)" % (self.name, code, said))
         self.window = out[-1].decode()
         geometry = display.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
         values = dict(line.split("=", 1) for line in geometry.split())
