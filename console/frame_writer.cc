@@ -39,6 +39,52 @@ constexpr char kCp437ForControl[32] = {
     '^',    'v',    '>',    '<',    '\xC0', '-',    '^',    'v',     // 0x18 ↑ ↓ → ← ∟ ↔ ▲ ▼
 };
 
+// The nearest VT100 glyph of each code page 437 code: an ASCII character, one
+// of the line-drawing set (ESC ( 0: j k l m n q t u v w x are the lines and
+// corners, a the checkerboard, ` the diamond, ~ the bullet, f the degree
+// sign, g plus-minus, y and z less and greater or equal, { pi, } the pound
+// sign), or a cell of its colour (the full block). Double lines are single.
+enum Vt100Kind : uint8_t { A, L, B };
+constexpr Vt100Kind kAscii = A, kLine = L, kBlock = B;
+struct Vt100Glyph {
+  char c;
+  Vt100Kind kind;
+};
+constexpr Vt100Glyph kVt100[256] = {
+    {' ', A}, {'o', A}, {'O', A}, {'v', A}, {'*', A}, {'*', A}, {'*', A}, {'~', L},  // 0x00
+    {' ', B}, {'o', A}, {' ', B}, {'o', A}, {'+', A}, {'d', A}, {'d', A}, {'*', A},  // 0x08
+    {'>', A}, {'<', A}, {'x', L}, {'!', A}, {'P', A}, {'S', A}, {'a', L}, {'x', L},  // 0x10
+    {'^', A}, {'v', A}, {'>', A}, {'<', A}, {'m', L}, {'-', A}, {'^', A}, {'v', A},  // 0x18
+    {' ', A}, {'!', A}, {'"', A}, {'#', A}, {'$', A}, {'%', A}, {'&', A}, {'\'', A},  // 0x20
+    {'(', A}, {')', A}, {'*', A}, {'+', A}, {',', A}, {'-', A}, {'.', A}, {'/', A},  // 0x28
+    {'0', A}, {'1', A}, {'2', A}, {'3', A}, {'4', A}, {'5', A}, {'6', A}, {'7', A},  // 0x30
+    {'8', A}, {'9', A}, {':', A}, {';', A}, {'<', A}, {'=', A}, {'>', A}, {'?', A},  // 0x38
+    {'@', A}, {'A', A}, {'B', A}, {'C', A}, {'D', A}, {'E', A}, {'F', A}, {'G', A},  // 0x40
+    {'H', A}, {'I', A}, {'J', A}, {'K', A}, {'L', A}, {'M', A}, {'N', A}, {'O', A},  // 0x48
+    {'P', A}, {'Q', A}, {'R', A}, {'S', A}, {'T', A}, {'U', A}, {'V', A}, {'W', A},  // 0x50
+    {'X', A}, {'Y', A}, {'Z', A}, {'[', A}, {'\\', A}, {']', A}, {'^', A}, {'_', A},  // 0x58
+    {'`', A}, {'a', A}, {'b', A}, {'c', A}, {'d', A}, {'e', A}, {'f', A}, {'g', A},  // 0x60
+    {'h', A}, {'i', A}, {'j', A}, {'k', A}, {'l', A}, {'m', A}, {'n', A}, {'o', A},  // 0x68
+    {'p', A}, {'q', A}, {'r', A}, {'s', A}, {'t', A}, {'u', A}, {'v', A}, {'w', A},  // 0x70
+    {'x', A}, {'y', A}, {'z', A}, {'{', A}, {'|', A}, {'}', A}, {'~', A}, {'^', A},  // 0x78
+    {'C', A}, {'u', A}, {'e', A}, {'a', A}, {'a', A}, {'a', A}, {'a', A}, {'c', A},  // 0x80
+    {'e', A}, {'e', A}, {'e', A}, {'i', A}, {'i', A}, {'i', A}, {'A', A}, {'A', A},  // 0x88
+    {'E', A}, {'a', A}, {'A', A}, {'o', A}, {'o', A}, {'o', A}, {'u', A}, {'u', A},  // 0x90
+    {'y', A}, {'O', A}, {'U', A}, {'c', A}, {'}', L}, {'Y', A}, {'P', A}, {'f', A},  // 0x98
+    {'a', A}, {'i', A}, {'o', A}, {'u', A}, {'n', A}, {'N', A}, {'a', A}, {'o', A},  // 0xA0
+    {'?', A}, {'l', L}, {'k', L}, {'%', A}, {'%', A}, {'!', A}, {'<', A}, {'>', A},  // 0xA8
+    {'a', L}, {'a', L}, {'a', L}, {'x', L}, {'u', L}, {'u', L}, {'u', L}, {'k', L},  // 0xB0
+    {'k', L}, {'u', L}, {'x', L}, {'k', L}, {'j', L}, {'j', L}, {'j', L}, {'k', L},  // 0xB8
+    {'m', L}, {'v', L}, {'w', L}, {'t', L}, {'q', L}, {'n', L}, {'t', L}, {'t', L},  // 0xC0
+    {'m', L}, {'l', L}, {'v', L}, {'w', L}, {'t', L}, {'q', L}, {'n', L}, {'v', L},  // 0xC8
+    {'v', L}, {'w', L}, {'w', L}, {'m', L}, {'m', L}, {'l', L}, {'l', L}, {'n', L},  // 0xD0
+    {'n', L}, {'j', L}, {'l', L}, {' ', B}, {'a', L}, {'a', L}, {'a', L}, {'a', L},  // 0xD8
+    {'a', A}, {'B', A}, {'G', A}, {'{', L}, {'E', A}, {'s', A}, {'u', A}, {'t', A},  // 0xE0
+    {'O', A}, {'O', A}, {'O', A}, {'d', A}, {'8', A}, {'o', A}, {'e', A}, {'n', A},  // 0xE8
+    {'=', A}, {'g', L}, {'z', L}, {'y', L}, {'x', L}, {'x', L}, {'/', A}, {'~', A},  // 0xF0
+    {'f', L}, {'~', L}, {'~', L}, {'v', A}, {'n', A}, {'2', A}, {'`', L}, {' ', A},  // 0xF8
+};
+
 // CSI n and a final byte, with n left out when it is 1.
 std::string Csi(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final
@@ -54,7 +100,7 @@ std::string CursorPosition(int row, int column) {
 
 FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
     : charset_(charset) {
-  for (int i = 0; i < kCells; ++i) shown_[i] = LookOf(shown[i], true);
+  for (int i = 0; i < kCells; ++i) shown_[i] = LookOf(shown[i], true, charset_);
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -79,7 +125,7 @@ void FrameWriter::LoseTrack() {
 int FrameWriter::VisibleColumns() const { return std::min(columns_, kColumns); }
 int FrameWriter::VisibleRows() const { return std::min(rows_, kRows); }
 
-FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default) {
+FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default, Charset charset) {
   Look look;
   if (normal_is_default && cell.attribute == kNormalAttribute) {
     look.foreground = look.background = kDefaultColour;
@@ -89,7 +135,13 @@ FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default) {
     look.background = (cell.attribute >> 4) & 0x07;
   }
   look.glyph = cell.character;
-  if (IsBlank(cell.character)) {
+  if (charset == Charset::kVt100 && kVt100[cell.character].kind == kBlock) {
+    // A full block is a cell of its colour: a blank on that background
+    // (a bright one too: SGR 100..107).
+    look.background = look.foreground == kDefaultColour ? 7 : look.foreground;
+    look.glyph = ' ';
+  }
+  if (IsBlank(look.glyph)) {
     look.glyph = ' ';
     look.foreground = kAnyColour;
   }
@@ -105,7 +157,8 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bo
   };
   auto background = [](uint8_t c) -> std::string {
     if (c == kDefaultColour) return "49";
-    return std::string("4") + kAnsiDigit[c & 7];
+    // Bright backgrounds come only from the VT100 set's full blocks.
+    return std::string(c < 8 ? "4" : "10") + kAnsiDigit[c & 7];
   };
   const bool any_foreground = look.foreground == kAnyColour;
   const bool foreground_ok =
@@ -142,25 +195,57 @@ std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bo
       return change;
     }
   }
-  pen = {true, any_foreground ? kDefaultColour : look.foreground, look.background};
+  pen.known = true;
+  pen.foreground = any_foreground ? kDefaultColour : look.foreground;
+  pen.background = look.background;
   return reset;
 }
 
-std::string FrameWriter::GlyphBytes(Charset charset, uint8_t code) {
-  if (IsBlank(code)) return " ";
+std::string FrameWriter::GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
+  if (IsBlank(glyph)) glyph = ' ';
   switch (charset) {
     case Charset::kCp437:
-      if (code < 0x20) return std::string(1, kCp437ForControl[code]);
-      if (code == 0x7F) return "^";  // the house; DEL is no glyph to a terminal
-      return std::string(1, static_cast<char>(code));
+      if (glyph < 0x20) return std::string(1, kCp437ForControl[glyph]);
+      if (glyph == 0x7F) return "^";  // the house; DEL is no glyph to a terminal
+      return std::string(1, static_cast<char>(glyph));
+    case Charset::kVt100: {
+      const Vt100Glyph g = kVt100[glyph];
+      std::string out;
+      // In the line-drawing set only 0x5F..0x7E differ from ASCII.
+      const bool differs = g.c >= 0x5F && g.c <= 0x7E;
+      if (g.kind == kLine && !pen.line_drawing) {
+        out = "\x1b(0";
+        pen.line_drawing = true;
+      } else if (g.kind != kLine && differs) {
+        out = LeaveLineDrawing(pen);
+      }
+      return out + g.c;
+    }
     case Charset::kUtf8:
-    case Charset::kVt100:
       break;
   }
-  return Cp437ToUtf8(code);
+  return Cp437ToUtf8(glyph);
 }
 
-void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row, int column) {
+std::string FrameWriter::LeaveLineDrawing(Pen& pen) {
+  if (!pen.line_drawing) return "";
+  pen.line_drawing = false;
+  return "\x1b(B";
+}
+
+std::string FrameWriter::TextBytes(const std::string& cp437) const {
+  Pen pen;
+  std::string out;
+  for (char c : cp437) out += GlyphBytes(charset_, pen, static_cast<uint8_t>(c));
+  return out + LeaveLineDrawing(pen);
+}
+
+
+void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
+                                   int column) const {
+  // Terminals of code page 437 may be as old as ANSI.SYS, which knew CUP and
+  // the relative moves but not CHA and VPA.
+  const bool cha_vpa = charset_ != Charset::kCp437;
   const std::string absolute = CursorPosition(row, column);
   if (!from.row) {
     out += absolute;
@@ -171,9 +256,9 @@ void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
   // LF never scrolls here: the target row is on the terminal.
   if (down > 0) vertical = Shorter(std::string(down, '\n'), Csi(down, 'B'));
   if (down < 0) vertical = Csi(-down, 'A');
-  if (down != 0) vertical = Shorter(vertical, Csi(row, 'd'));  // VPA
+  if (down != 0 && cha_vpa) vertical = Shorter(vertical, Csi(row, 'd'));  // VPA
   std::string horizontal = column > 1 ? "\r" + Csi(column - 1, 'C') : "\r";
-  horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
+  if (cha_vpa) horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
   if (from.column) {
     const int right = column - *from.column;
     std::string relative;
@@ -198,8 +283,9 @@ FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int col
   for (int c = *at_.column; c < column; ++c) {
     const int i = Index(row, c);
     if (!known_[i] || pending_[i]) return move;
-    bridge.bytes += PenChange(bridge.pen, LookOf(screen[i]));
-    bridge.bytes += GlyphBytes(charset_, screen[i].character);
+    const Look look = LookOf(screen[i]);
+    bridge.bytes += PenChange(bridge.pen, look);
+    bridge.bytes += GlyphBytes(charset_, bridge.pen, look.glyph);
   }
   const Look target = LookOf(screen[Index(row, column)]);
   Pen after_bridge = bridge.pen, after_move = move.pen;
@@ -211,9 +297,10 @@ FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int col
 void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
   const int i = Index(row, column);
   const Cell cell = screen[i];
-  out += PenChange(pen_, LookOf(cell));
-  out += GlyphBytes(charset_, cell.character);
-  shown_[i] = LookOf(cell);
+  const Look look = LookOf(cell);
+  out += PenChange(pen_, look);
+  out += GlyphBytes(charset_, pen_, look.glyph);
+  shown_[i] = look;
   known_[i] = true;
   pending_[i] = false;
   if (column >= VisibleColumns())
@@ -262,7 +349,8 @@ std::string FrameWriter::ClearTerminal() {
   // Terminals fill an erase with the current background: default it.
   if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
     out += "\x1b[m";
-    pen_ = Pen{true, kDefaultColour, kDefaultColour};
+    pen_.known = true;
+    pen_.foreground = pen_.background = kDefaultColour;
   }
   out += "\x1b[H\x1b[2J";
   shown_.fill(Look{' ', kAnyColour, kDefaultColour});
@@ -406,7 +494,9 @@ std::string FrameWriter::DrawChanges(const Screen& screen) {
   if (clear_pending_) out += ClearTerminal();
   const std::vector<Span> spans = CollectChangedSpans(screen);
   out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
-  return out;
+  // Every drawing ends in the ASCII set: text written past the writer, and
+  // whatever runs after the program, must not come out as lines.
+  return out + LeaveLineDrawing(pen_);
 }
 
 std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
@@ -420,7 +510,8 @@ std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
   std::string out = Render(screen, cursor, /*place_hidden_cursor=*/true);
   if (!PenIsDefault()) {
     out += "\x1b[m";
-    pen_ = Pen{true, kDefaultColour, kDefaultColour};
+    pen_.known = true;
+    pen_.foreground = pen_.background = kDefaultColour;
   }
   return out;
 }
@@ -447,8 +538,8 @@ std::string PrintScreen(const Screen& screen, PrintFormat format) {
     }
     for (int column = 1; column <= last; ++column) {
       const Cell cell = screen[Index(row, column)];
-      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false), ans);
-      out += W::GlyphBytes(charset, cell.character);
+      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false, charset), ans);
+      out += W::GlyphBytes(charset, pen, cell.character);
     }
     if (coloured) {
       out += "\x1b[0m";

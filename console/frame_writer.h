@@ -60,6 +60,9 @@ class FrameWriter {
   // terminal's own colours given back: a screen the run has left cleared is
   // cleared in them, and the pen is reset.
   std::string Finish(const Screen& screen, const Cursor& cursor);
+  // A line of text (code page 437 bytes) written past the screen memory, in
+  // the terminal's charset; it leaves the terminal as it found it.
+  std::string TextBytes(const std::string& cp437) const;
   // Whether to set the cursor's shape: a blinking underline whenever it is
   // shown, as the PC's. Off for terminals that would print the sequence
   // (the Linux console, whose cursor is an underline anyway).
@@ -92,10 +95,14 @@ class FrameWriter {
     uint8_t foreground;
     uint8_t background;
   };
+  // What the terminal draws the next glyph with: its colours, and (for the
+  // VT100 set) whether the line-drawing set is in use, which every drawing
+  // leaves again.
   struct Pen {
     bool known = false;
     uint8_t foreground = kDefaultColour;
     uint8_t background = kDefaultColour;
+    bool line_drawing = false;
   };
   // Where the terminal's cursor stands; after writing the last column only
   // the row is sure, since terminals differ in what the column is then.
@@ -109,12 +116,12 @@ class FrameWriter {
 
   // The colours a cell is drawn in; the console's normal colours are the
   // terminal's default ones when `normal_is_default`.
-  static Look LookOf(Cell cell, bool normal_is_default);
+  static Look LookOf(Cell cell, bool normal_is_default, Charset charset);
   // The console's normal colours are the PC's grey on black once the
   // program has cleared the terminal (the PC screen is black, whatever the
   // terminal's own background); before that, and in the run's last clear,
   // they are the terminal's own.
-  Look LookOf(Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_); }
+  Look LookOf(Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_, charset_); }
   static bool SameLook(const Look& a, const Look& b) {
     return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
   }
@@ -124,9 +131,12 @@ class FrameWriter {
   std::string PenChange(Pen& pen, const Look& look) const {
     return PenChange(pen, look, charset_ == Charset::kCp437);
   }
-  // The bytes of a cell's glyph in `charset`.
-  static std::string GlyphBytes(Charset charset, uint8_t code);
-  static void AppendCursorMove(std::string& out, const Place& from, int row, int column);
+  // The bytes of a look's glyph (a code page 437 code) in `charset`, with
+  // the switch into or out of the line-drawing set it needs.
+  static std::string GlyphBytes(Charset charset, Pen& pen, uint8_t glyph);
+  // Leaves the line-drawing set when the pen is in it.
+  static std::string LeaveLineDrawing(Pen& pen);
+  void AppendCursorMove(std::string& out, const Place& from, int row, int column) const;
 
   int VisibleColumns() const;
   int VisibleRows() const;

@@ -19,7 +19,6 @@
 #include <system_error>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
 
@@ -279,6 +278,11 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
       const int signal_number = g_ending_signal;
       g_ending_signal = 0;
       throw RunEnded{128 + signal_number};
+    }
+    if (g_interrupted && done < bytes.size()) {
+      // Ctrl-Break's "^C" could not be shown either: its exit code alone.
+      g_interrupted = 0;
+      throw RunEnded{255};
     }
     if (n > 0) continue;
     if (n < 0 && errno == EAGAIN) {
@@ -581,7 +585,7 @@ void TerminalConsole::EmitLine(const std::string& text, const Cursor& line_start
   if (cursor_.start_position) {
     // Not in screen memory: written where the terminal's cursor stood at
     // start, which then moves on to the next line (saved again for ESC 8).
-    bytes += ToUtf8(text) + "\r\n\x1b" "7";
+    bytes += writer_.TextBytes(text) + "\r\n\x1b" "7";
     writer_.LoseTrack();
   } else if (line_start.row == kRows) {
     // The PC scrolls after a line on its last row; so does the terminal.

@@ -38,12 +38,17 @@ std::string Describe(const std::vector<Input>& keys) {
 
 // One call on exactly `bytes`, copied to a heap block of that size, so that
 // a read past the end is caught by the address sanitizer.
+// The decoder's options for the check under way.
+console::DecoderOptions g_options;
+
 size_t Decode(const std::string& bytes, bool idle, std::vector<Input>& out,
               const std::string& where) {
   std::unique_ptr<char[]> block(new char[bytes.size() ? bytes.size() : 1]);
   bytes.copy(block.get(), bytes.size());
   const size_t before = out.size();
-  const size_t used = console::DecodeKeys(std::string_view(block.get(), bytes.size()), idle, out);
+  console::TerminalEvents events;
+  const size_t used = console::DecodeKeys(std::string_view(block.get(), bytes.size()), idle, out,
+                                          g_options, &events);
   FUZZ_REQUIRE(used <= bytes.size(), where + ": took more bytes than it was given");
   if (idle) FUZZ_REQUIRE(used == bytes.size(), where + ": bytes left after a pause");
   FUZZ_REQUIRE(out.size() - before <= used, where + ": more keys than bytes taken");
@@ -90,7 +95,9 @@ std::vector<Input> Feed(const std::vector<std::string>& pieces, const std::vecto
 
 // The input: one byte of up to 7 cuts and, in its top bits, which of the
 // first 5 cuts are pauses; two bytes per cut position; the rest the bytes.
-void CheckKeyDecoder(const uint8_t* data, size_t size) {
+// Checked as a UTF-8 terminal's input, with a query's reply awaited, and as
+// a code page 437 terminal's.
+static void CheckWithOptions(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   const uint8_t header = in.Byte();
   const int cuts = header & 7;
@@ -98,7 +105,9 @@ void CheckKeyDecoder(const uint8_t* data, size_t size) {
   for (int i = 0; i < cuts; ++i) positions.push_back(in.Word());
   const size_t start = size < 1 + 2 * static_cast<size_t>(cuts) ? size : 1 + 2 * cuts;
   const std::string bytes(reinterpret_cast<const char*>(data) + start, size - start);
-  const std::string where = "bytes " + Hex(data + start, size - start);
+  const std::string where = "bytes " + Hex(data + start, size - start) +
+                            (g_options.expect_replies ? ", a reply awaited" : "") +
+                            (g_options.cp437_bytes ? ", code page 437" : "");
 
   std::vector<size_t> ends;
   std::vector<bool> pause;
@@ -158,6 +167,17 @@ void CheckKeyDecoder(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(Describe(paused) == Describe(settled),
             where + ": settled in pieces gives " + Describe(paused) + ", in one piece " +
                 Describe(settled));
+}
+
+void CheckKeyDecoder(const uint8_t* data, size_t size) {
+  for (const bool replies : {false, true}) {
+    for (const bool cp437 : {false, true}) {
+      g_options.expect_replies = replies;
+      g_options.cp437_bytes = cp437;
+      CheckWithOptions(data, size);
+    }
+  }
+  g_options = {};
 }
 
 }  // namespace fuzz

@@ -1,5 +1,5 @@
 """Signals while the program is blocked or stopped, on a pty of the test's
-own: SIGTERM and SIGHUP end a run that is blocked writing to a terminal
+own: SIGTERM, SIGHUP and SIGINT end a run that is blocked writing to a terminal
 that stopped reading, within about a second; SIGTSTP gives the terminal
 back and stops, SIGCONT (also after SIGSTOP) takes it again and repaints the
 whole screen; a resize signal with the size unchanged sends nothing; a fast
@@ -73,7 +73,7 @@ JOB_CONTROL = textwrap.dedent('''\
 class StoppedTerminalTest(bt.TerminalTest):
 
     def test_ending_signals_end_a_run_blocked_in_a_write(self):
-        for signum in (signal.SIGTERM, signal.SIGHUP):
+        for signum, code in ((signal.SIGTERM, 143), (signal.SIGHUP, 129), (signal.SIGINT, 255)):
             with self.subTest(signal=signum):
                 self.setUp()
                 run, graph = self.start_pty_graph()
@@ -85,7 +85,7 @@ class StoppedTerminalTest(bt.TerminalTest):
                 self.assertFalse(run.exited(), "ended before the signal")
                 start = time.monotonic()
                 os.kill(run.pid, signum)
-                self.assertEqual(run.wait(timeout=5), 128 + signum, "exit code")
+                self.assertEqual(run.wait(timeout=5), code, "exit code")
                 self.assertLess(time.monotonic() - start, 2.0, "seconds to end")
                 self.assertEqual(self.read_log(), old)
 
@@ -93,18 +93,20 @@ class StoppedTerminalTest(bt.TerminalTest):
 class JobTest(bt.TerminalTest):
     """busyplot started by a small job control, as from a shell."""
 
-    def start_job(self):
+    def start_job(self, wait_for_graph=True):
         script = os.path.join(self.dir, "job_control.py")
         with open(script, "w") as f:
             f.write("#!%s\n%s" % (sys.executable, JOB_CONTROL.replace(
                 "program = sys.argv[1]", "program = %r" % bt.PROGRAMS["busyplot"])))
         os.chmod(script, 0o755)
         os.mkfifo(os.path.join(self.dir, "continue"))
-        self.write_log(bt.typical_log().encode())
         graph = bt.Graph(bt.typical_log())
+        if wait_for_graph:
+            self.write_log(bt.typical_log().encode())
         run = bt.PtyRun(self.dir, program=script)
         self.addCleanup(run.kill)
-        run.wait_screen(graph.draw().looks(), "the graph")
+        if wait_for_graph:
+            run.wait_screen(graph.draw().looks(), "the graph")
         return run, graph
 
     def wait_file(self, run, name):
@@ -180,6 +182,20 @@ class FastClickTest(JobTest):
         time.sleep(0.02)
         run.send(b"\x1b[<0;50;5m")
         self.assertEqual(run.read_to_end(), 0, bytes(run.data[-400:]))
+        with open(os.path.join(self.dir, "left"), "rb") as f:
+            self.assertEqual(f.read(), b"", "input left for the shell")
+
+
+class LateReplyTest(JobTest):
+
+    def test_replies_after_an_early_end_do_not_reach_the_shell(self):
+        # No log: the run ends at once with its error window, while the
+        # terminal's replies to the start's queries are still on their way.
+        run, _ = self.start_job(wait_for_graph=False)
+        run.read_until(lambda data: b"\x1b[c" in data, "the queries")
+        time.sleep(0.1)
+        run.send(b"\x1bP1$r2 q\x1b\\\x1b[?64;1;22c")
+        self.assertEqual(run.read_to_end(), 1)
         with open(os.path.join(self.dir, "left"), "rb") as f:
             self.assertEqual(f.read(), b"", "input left for the shell")
 
