@@ -230,7 +230,14 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
     reply_awaited_ = true;
     decoder_options_.expect_replies = true;
   }
-  WriteAll(start);
+  try {
+    WriteAll(start);
+  } catch (const RunEnded& ended) {
+    // A signal broke the first write: the run ends at its first wait, once
+    // the console is whole (a constructor that throws has no destructor).
+    if (ended.exit_code == 255) g_interrupted = 1;
+    else g_ending_signal = ended.exit_code - 128;
+  }
 }
 
 TerminalConsole::~TerminalConsole() {
