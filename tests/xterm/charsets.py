@@ -66,10 +66,7 @@ REFERENCE = "utf8-xterm"
 
 # Cases whose fault is known and not mended yet, with the reason: reported
 # as open, not failed; one that passes says so, to be taken off the list.
-OPEN = {
-    "vt100-xterm-C": "the VT100 set is written as UTF-8",
-    "vt100-screen-C": "the VT100 set is written as UTF-8",
-}
+OPEN = {}
 
 # The cursor, on the question's answer field, is drawn in each terminal's
 # own way (and may blink); that cell is left out of every comparison.
@@ -216,7 +213,7 @@ class Case:
     def window(self, display):
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
-            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+            out = display.run("xdotool", "search", "--onlyvisible", "--class", ".").stdout.split()
             if out:
                 return out[-1].decode()
             time.sleep(0.1)

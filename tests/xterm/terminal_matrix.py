@@ -83,6 +83,9 @@ ANSWERS = [
     ("N", ["key:N"], False),
     ("Enter", ["key:Return"], True),
     ("ESC", ["key:Escape"], True),
+    # GNU screen holds a lone ESC while the mouse is reported; ESC ESC is
+    # one ESC there, and elsewhere the second closes the save window.
+    ("ESC twice", ["key:Escape", "key:Escape"], True),
     ("Del, Enter", ["key:Delete", "pause:0.4", "key:Return"], False),
     ("Alt-D, Enter", ["key:alt+d", "pause:0.4", "key:Return"], False),
     ("Alt-Enter, N", ["key:alt+Return", "pause:0.8", "key:N"], False),
@@ -121,7 +124,8 @@ def _open(reason, check, *terminals):
 
 
 OPEN = {
-    **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
+    **_open("screen holds a lone ESC while the mouse is reported (ESC twice works)", "ESC",
+            "screen"),
 }
 
 
@@ -192,7 +196,7 @@ class Matrix:
                                                  stdout=subprocess.DEVNULL, stderr=err)
             deadline = time.monotonic() + 20
             while True:
-                out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+                out = display.run("xdotool", "search", "--onlyvisible", "--class", ".").stdout.split()
                 if out or self.terminal.poll() is not None or time.monotonic() > deadline:
                     break
                 time.sleep(0.1)
@@ -304,9 +308,11 @@ class Matrix:
         sent_key = False
         while self.read("rc") is None and time.monotonic() < deadline:
             if not sent_key and self.read("TIMELOG.BBS") != log.encode():
-                # The save's tone, then "Press ANY key"; a save that should
-                # not have been may still be ended by a key of the answer.
-                time.sleep(0.4 if saves else 1.5)
+                # The save's tone, then "Press ANY key", unless a key of the
+                # answer (or one a terminal held back) ends it first.
+                wait_until = time.monotonic() + 1.2
+                while self.read("rc") is None and time.monotonic() < wait_until:
+                    time.sleep(0.05)
                 if self.read("rc") is None:
                     self.display.run("xdotool", "key", "space")
                 sent_key = True
