@@ -11,6 +11,7 @@ full screen, and the wake-ups while idle.
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import statistics
@@ -29,9 +30,12 @@ FAKE_DATE = "@2026-12-22 12:00:00"
 
 F1, F2, F3, F10 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
-RESTORE_WRAP = b"\x1b[?7h"
-MOUSE_OFF = b"\x1b[?1000;1006l"
 CURSOR_SHAPE = b"\x1b[0 q"
+# What a step must send that is no drawing: terminal modes set, reset, saved
+# and restored (auto-wrap, mouse reporting, the meta key; not the cursor's
+# visibility, which the bound counts), and queries (DA, DECRQSS). Each one
+# sent is in the bound as it is: the drawing's economy is what is measured.
+MODES_AND_QUERIES = re.compile(rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1bP[^\x1b]*\x1b\\")
 
 # (name, keys, edit key?, the step clears the screen?)
 SCRIPT = [
@@ -110,25 +114,24 @@ def wakeups(pid):
 def read_step(fd, term, cleared, quiet):
     """Reads one step's output; returns its bytes and the sum of the bounds
     of each write seen (a step may flush several times: the save window's
-    stages, the help window's blinking)."""
+    stages, the help window's blinking). A step that clears the screen is
+    bounded from a blank screen at its write with the clear."""
     total = bound = 0
-    first = True
     for chunk in chunks(fd, quiet):
         before = term.looks()
         cursor = (term.x, term.y)
         pen = (term.fg, term.bg)
         visible = term.cursor_visible
-        mouse = term.mouse
         shape = term.shape
         term.feed(chunk)
-        if term.mouse != mouse:
-            bound += len(MOUSE_OFF)  # one DECSET/DECRST of both modes
+        bound += sum(len(m) for m in MODES_AND_QUERIES.findall(chunk))
         if term.shape != shape:
             bound += len(CURSOR_SHAPE)  # the field's underline, or the own shape back
+        clears = cleared and b"\x1b[2J" in chunk
+        cleared = cleared and not clears
         bound += lower_bound.lower_bound(
             before, term.looks(), cursor, pen,
-            (term.x, term.y, visible, term.cursor_visible), cleared and first)
-        first = False
+            (term.x, term.y, visible, term.cursor_visible), clears)
         total += len(chunk)
     return total, bound
 
@@ -144,9 +147,6 @@ def economy(busyplot, workdir):
         # The help window blinks until a key comes: its step is its first
         # frame; the closing key's step takes what blinked before it.
         n, bound = read_step(fd, term, cleared, 0.05 if name == "F1" else 0.35)
-        if name.startswith("N"):
-            # Any program must put auto-wrap back at its end.
-            bound += len(RESTORE_WRAP)
         rows.append((name, n, bound, edit))
         if name == "start-up":
             w0 = wakeups(pid)

@@ -97,7 +97,8 @@ def lower_bound(before, after, cursor, pen, end_cursor=None, cleared=False):
     writer can beat, whatever order it writes the changed cells in: each run
     of changed cells is reached by the cheapest move and colour change from
     any place and pen a writer could come from (the start, or the end of any
-    other run), or by rewriting the short gap after the run before it."""
+    other run), or by rewriting the short gap after the run before it; and
+    one of them, the first written, from the start."""
     total = 0
     if cleared:
         total += 4  # ESC[2J
@@ -133,17 +134,24 @@ def lower_bound(before, after, cursor, pen, end_cursor=None, cleared=False):
     places = [(cursor, pen)]
     for (row, a, b), (_, end_pen) in zip(runs, inner):
         places.append(((min(b + 1, len(after[row]) - 1), row), end_pen))
+    # Whatever the order, the run written first is reached from the start:
+    # the least that costs above the run's cheapest entry is in the bound.
+    first_extra = None
     for i, (row, a, b) in enumerate(runs):
         first = after[row][a]
-        entry = min(move_cost(x, y, a, row) + sgr_cost_any(p, (first[1], first[2]))[0]
-                    for k, ((x, y), p) in enumerate(places) if k != i + 1)
+        entries = [move_cost(x, y, a, row) + sgr_cost_any(p, (first[1], first[2]))[0]
+                   for k, ((x, y), p) in enumerate(places) if k != i + 1]
+        entry = min(entries)
         if i > 0 and runs[i - 1][0] == row and a - runs[i - 1][2] - 1 <= 3:
             prev_end = inner[i - 1][1]
             gap = after[row][runs[i - 1][2] + 1:a]
             bridge, p = run_cost(gap, prev_end)
             bridge += sgr_cost_any(p, (first[1], first[2]))[0]
             entry = min(entry, bridge)
+        extra = entries[0] - entry
+        first_extra = extra if first_extra is None else min(first_extra, extra)
         total += entry + inner[i][0]
+    total += first_extra
     if end_cursor is not None:
         ex, ey, vis_before, vis_after = end_cursor
         if vis_after:
