@@ -182,19 +182,30 @@ class Case:
             term_env = dict(display.env, LC_ALL=term_locale)
             for name in ("TMUX", "STY", "LANG", "LANGUAGE"):
                 term_env.pop(name, None)
-            terminal = subprocess.Popen(argv(run, self.dir), env=term_env, cwd=self.dir,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                self.drive(display)
-            finally:
-                if terminal.poll() is None:
-                    terminal.kill()
-                terminal.wait()
+            for attempt in range(2):  # a terminal that fails to start (under load) once more
+                err_path = os.path.join(self.dir, "terminal.err")
+                if os.path.exists(os.path.join(self.dir, "rc")):
+                    os.unlink(os.path.join(self.dir, "rc"))
+                with open(err_path, "w") as err:
+                    terminal = subprocess.Popen(argv(run, self.dir), env=term_env, cwd=self.dir,
+                                                stdout=subprocess.DEVNULL, stderr=err)
+                try:
+                    window = self.window(display, terminal)
+                    if window:
+                        self.drive(display, window)
+                        break
+                finally:
+                    if terminal.poll() is None:
+                        terminal.kill()
+                    code = terminal.wait()
+                if attempt:
+                    with open(err_path) as f:
+                        said = f.read().strip().replace("\n", " / ")[-300:]
+                    raise RuntimeError("no window (terminal's exit %s: %s)" % (code, said))
         finally:
             display.close()
 
-    def drive(self, display):
-        window = self.window(display)
+    def drive(self, display, window):
         display.run("xdotool", "mousemove", "100", "100")
         self.screens["graph"] = self.settled_shot(display, window, None, "graph")
         for key in ("F3", "Up", "Escape"):
@@ -210,14 +221,15 @@ class Case:
                 self.problems.append("did not end after N")
                 return
 
-    def window(self, display):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
+    def window(self, display, terminal):
+        """The terminal's window, or None when none shows (in 20 s)."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and terminal.poll() is None:
             out = display.run("xdotool", "search", "--onlyvisible", "--class", ".").stdout.split()
             if out:
                 return out[-1].decode()
             time.sleep(0.1)
-        raise RuntimeError("no window")
+        return None
 
     def picture_of(self, display, window):
         """The window's cells, the cursor's cell left out (it may blink)."""
