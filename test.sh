@@ -3,9 +3,10 @@
 # UndefinedBehaviorSanitizer into build-asan/), warnings as errors, and runs
 # every test in both: the unit and whole-run tests on the in-memory console,
 # and the tests of the built program in real terminals (tmux, xterm under
-# Xvfb). A build that finds no tests fails.
+# Xvfb). A build that finds no tests fails. Then the Windows build
+# (mingw-w64) and its tests under wine (tests/windows/build_and_test.sh).
 #   ./test.sh           build both and run every test
-#   ./test.sh --list    build both and only list their tests
+#   ./test.sh --list    build both and only list their tests (not the Windows ones)
 set -euo pipefail
 cd "$(dirname "$0")"
 export LC_ALL=C.UTF-8
@@ -31,3 +32,9 @@ for variant in build build-asan; do
     ctest --test-dir "$variant" --output-on-failure --no-tests=error -j "$jobs"
   fi
 done
+
+$list && exit 0
+# Exit 77: mingw-w64 or wine is not installed, and the stage says so.
+windows=0
+tests/windows/build_and_test.sh build-windows || windows=$?
+[ "$windows" -eq 0 ] || [ "$windows" -eq 77 ] || exit "$windows"

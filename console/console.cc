@@ -14,7 +14,7 @@ void Console::SetCell(int column, int row, Cell cell) {
 }
 
 void Console::ClearScreen() {
-  cells_.fill(Cell{' ', kNormalAttribute});
+  cells_.fill(Cell{' ', normal_attribute_});
   cursor_ = Cursor{1, 1, cursor_.shape, false};
   OnClear();
 }

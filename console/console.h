@@ -136,6 +136,9 @@ class Console {
 
   Screen cells_{};
   Cursor cursor_{};
+  // What a clear leaves: kNormalAttribute, unless the console knows the
+  // colours it was started in (the Windows console).
+  uint8_t normal_attribute_ = kNormalAttribute;
 
  private:
   int pending_code_ = -1;  // second code of an extended key not yet read

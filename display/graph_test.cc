@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
 #include "usagelog/scale.h"
 
 namespace display {
@@ -27,7 +28,7 @@ class GraphTest : public testing::Test {
     return s;
   }
   MemoryConsole con_;
-  usagelog::PosixFileOps files_;
+  usagelog::SystemFileOps files_;
   usagelog::ProgramState state_{con_, files_};
 };
 

@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
 
 namespace display {
 namespace {
@@ -23,7 +24,7 @@ class HelpTest : public testing::Test {
     con_.SetScreen(s);
   }
   MemoryConsole con_;
-  usagelog::PosixFileOps files_;
+  usagelog::SystemFileOps files_;
   usagelog::ProgramState state_{con_, files_};
 };
 

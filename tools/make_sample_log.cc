@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
   }
   std::time_t start = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
   std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &start);
+#else
   localtime_r(&start, &tm);
+#endif
   char date[48];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
 

@@ -10,7 +10,7 @@
 
 #include "console/memory_console.h"
 #include "usagelog/calendar_oracle.h"
-#include "usagelog/file_ops.h"
+#include "usagelog/faulty_file_ops.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"
 
@@ -33,7 +33,7 @@ TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
   };
   for (const Case& c : cases) {
     console::MemoryConsole con;
-    PosixFileOps files;
+    SystemFileOps files;
     ProgramState state(con, files);
     con.SetToday(c.date);
     BuildToday(state);
@@ -65,7 +65,7 @@ TEST(CalendarTest, StepBackLogStartThenCountDays) {
   };
   for (const Case& c : cases) {
     console::MemoryConsole con;
-    PosixFileOps files;
+    SystemFileOps files;
     ProgramState state(con, files);
     SetLogStartText(state.log, c.log_start);
     state.today = c.today;
@@ -84,7 +84,7 @@ TEST(CalendarTest, StepBackOfEveryDayIsTheDayBefore) {
       for (int day = 1; day <= kMonthLength[month]; ++day) {
         const std::string today = DateText(month, day, year);
         console::MemoryConsole con;
-        PosixFileOps files;
+        SystemFileOps files;
         ProgramState state(con, files);
         SetLogStartText(state.log, today);
         state.today = today;
@@ -98,7 +98,7 @@ TEST(CalendarTest, StepBackOfEveryDayIsTheDayBefore) {
 
 TEST(CalendarTest, StepBackKeepsTheBytesBehindTheText) {
   console::MemoryConsole con;
-  PosixFileOps files;
+  SystemFileOps files;
   ProgramState state(con, files);
   SetLogStartText(state.log, "10-15-90");
   state.today = "10-15-90";

@@ -4,17 +4,20 @@
 #define BUSYPLOT_USAGELOG_FAULTY_FILE_OPS_H_
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "usagelog/file_ops.h"
+#ifdef _WIN32
+#include "usagelog/windows_file_ops.h"
+#endif
 
 namespace usagelog {
 
@@ -48,7 +51,14 @@ inline const char* FileCallName(FileCall call) {
   return "?";
 }
 
-class FaultyFileOps : public PosixFileOps {
+// The file operations of the platform the tests run on.
+#ifdef _WIN32
+using SystemFileOps = WindowsFileOps;
+#else
+using SystemFileOps = PosixFileOps;
+#endif
+
+class FaultyFileOps : public SystemFileOps {
  public:
   // The nth call (1-based) of that kind fails: with `error` in errno, or,
   // when `short_count` is set, by moving only half of the bytes. Each call
@@ -60,54 +70,54 @@ class FaultyFileOps : public PosixFileOps {
 
   int OpenReadWrite(const std::string& name, Links links) override {
     if (Fails(FileCall::kOpenReadWrite)) return -1;
-    return PosixFileOps::OpenReadWrite(name, links);
+    return SystemFileOps::OpenReadWrite(name, links);
   }
   int CreateNew(const std::string& name) override {
     if (Fails(FileCall::kCreateNew)) return -1;
-    return PosixFileOps::CreateNew(name);
+    return SystemFileOps::CreateNew(name);
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
     if (const Fault* f = Fails(FileCall::kRead)) {
-      if (f->short_count) return PosixFileOps::Read(fd, buffer, size / 2);
+      if (f->short_count) return SystemFileOps::Read(fd, buffer, size / 2);
       return -1;
     }
-    return PosixFileOps::Read(fd, buffer, size);
+    return SystemFileOps::Read(fd, buffer, size);
   }
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
     if (const Fault* f = Fails(FileCall::kWriteAt)) {
-      if (f->short_count) return PosixFileOps::WriteAt(fd, buffer, size / 2, offset);
+      if (f->short_count) return SystemFileOps::WriteAt(fd, buffer, size / 2, offset);
       return -1;
     }
-    return PosixFileOps::WriteAt(fd, buffer, size, offset);
+    return SystemFileOps::WriteAt(fd, buffer, size, offset);
   }
   int Truncate(int fd, off_t size) override {
     if (Fails(FileCall::kTruncate)) return -1;
-    return PosixFileOps::Truncate(fd, size);
+    return SystemFileOps::Truncate(fd, size);
   }
   int Sync(int fd) override {
     if (Fails(FileCall::kSync)) return -1;
-    return PosixFileOps::Sync(fd);
+    return SystemFileOps::Sync(fd);
   }
   int SyncDirectoryOf(const std::string& name) override {
     if (Fails(FileCall::kSyncDirectory)) return -1;
-    return PosixFileOps::SyncDirectoryOf(name);
+    return SystemFileOps::SyncDirectoryOf(name);
   }
   int Close(int fd) override {
     if (Fails(FileCall::kClose)) {
       const int error = errno;
-      PosixFileOps::Close(fd);  // a failed close still releases the descriptor
+      SystemFileOps::Close(fd);  // a failed close still releases the descriptor
       errno = error;
       return -1;
     }
-    return PosixFileOps::Close(fd);
+    return SystemFileOps::Close(fd);
   }
   int Remove(const std::string& name) override {
     if (Fails(FileCall::kRemove)) return -1;
-    return PosixFileOps::Remove(name);
+    return SystemFileOps::Remove(name);
   }
   int Identify(int fd, FileIdentity& identity) override {
     if (Fails(FileCall::kIdentify)) return -1;
-    return PosixFileOps::Identify(fd, identity);
+    return SystemFileOps::Identify(fd, identity);
   }
 
  private:
@@ -137,9 +147,19 @@ class FaultyFileOps : public PosixFileOps {
 class ScopedTempDir {
  public:
   ScopedTempDir() : old_(std::filesystem::current_path()) {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only when it is new.
+    std::random_device random;
+    for (int tries = 0; path_.empty(); ++tries) {
+      if (tries == 100) throw std::runtime_error("no temporary directory");
+      const auto candidate = std::filesystem::temp_directory_path() / ("busyplot-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "busyplot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
     std::filesystem::current_path(path_);
   }
   ~ScopedTempDir() {

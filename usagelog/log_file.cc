@@ -28,7 +28,10 @@ int ErrnoOr(int fallback) { return errno > 0 ? errno : fallback; }
 
 // A write that stored less than the record: the full disk of the PC.
 int WriteError() {
-  if (errno == ENOSPC || errno == EDQUOT) return kErrorShortWrite;
+  if (errno == ENOSPC) return kErrorShortWrite;
+#ifdef EDQUOT
+  if (errno == EDQUOT) return kErrorShortWrite;
+#endif
   return ErrnoOr(kErrorShortWrite);
 }
 

@@ -1,9 +1,11 @@
 #include "usagelog/log_file.h"
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
+#endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFileOperation, FileFaultTest, testing::ValuesIn(kF
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(LogFileTest, SaveKeepsLinksAndPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX links and permission bits: wine makes no symbolic links (CreateSymbolicLinkW "
+                  "succeeds and creates nothing); the Windows file operations' own tests cover hard links "
+                  "and the read-only attribute";
+#endif
   WriteFileBytes("real.bbs", SampleRecord());
   chmod("real.bbs", 0640);
   std::filesystem::create_symlink("real.bbs", kLogFileName);
@@ -311,6 +318,7 @@ TEST_F(LogFileTest, SaveMakesTheLogAgainWhenItWentMissing) {
 }
 
 
+#ifndef _WIN32
 // The save where start-up found the log: never through a link that was not
 // there, never into another file than the one a link led to.
 struct LinkCase {
@@ -473,6 +481,13 @@ TEST_F(LogFileTest, SaveRefusesWhatIsNoLongerARegularFile) {
   EXPECT_EQ(fd_after, fd_before) << "a descriptor left open";
 }
 
+#else
+TEST_F(LogFileTest, SaveWritesOnlyWhereStartUpFoundTheLog) {
+  GTEST_SKIP() << "symbolic links, FIFOs, sockets and devices at the log's name: POSIX only (wine "
+                  "makes no symbolic links)";
+}
+#endif  // _WIN32
+
 // A save that makes the log anew (it went missing) and cannot fill it
 // leaves no empty file behind: the next start finds the log missing, as
 // before the save.
@@ -540,6 +555,7 @@ TEST_F(LogFileTest, OnlyANewFileHasItsDirectoryFlushed) {
   EXPECT_EQ(files_.calls(FileCall::kSync), 2);
 }
 
+#ifndef _WIN32
 // A real full file system: a tmpfs of one page, mounted here when the test
 // may (root); the log is deleted during the run and the disk filled.
 TEST(FullDiskTest, LogMadeAnewOnAFullDiskIsRemovedAgain) {
@@ -585,6 +601,12 @@ TEST(FullDiskTest, LogMadeAnewOnAFullDiskIsRemovedAgain) {
   EXPECT_THROW(OpenUsageLog(again), console::RunEnded);
   EXPECT_EQ(next.TextAt(27, 7, 23), " TIMELOG.BBS not found!");
 }
+
+#else
+TEST(FullDiskTest, LogMadeAnewOnAFullDiskIsRemovedAgain) {
+  GTEST_SKIP() << "mounts a small tmpfs: Linux only";
+}
+#endif  // _WIN32
 
 // A part-written record is given back whole: the old bytes and the old
 // length, whatever another program left in the file since start-up.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/memory_console.h"
-#include "usagelog/file_ops.h"
+#include "usagelog/faulty_file_ops.h"
 
 namespace usagelog {
 namespace {
@@ -21,7 +21,7 @@ struct ScaledRun {
   size_t Tones() const { return con.EventsOf(Kind::kTone).size(); }
 
   console::MemoryConsole con;
-  PosixFileOps files;
+  SystemFileOps files;
   ProgramState state{con, files};
 };
 

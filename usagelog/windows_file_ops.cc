@@ -1,0 +1,192 @@
+// The Win32 file operations. Every failure leaves GetLastError's code in
+// errno.
+#include "usagelog/windows_file_ops.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace usagelog {
+namespace {
+
+// The name as Windows takes it; names are UTF-8 in the program.
+std::wstring Wide(const std::string& name) {
+  if (name.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+  return wide;
+}
+
+int Fail() {
+  errno = static_cast<int>(GetLastError());
+  return -1;
+}
+
+int FailWith(DWORD error) {
+  SetLastError(error);
+  return Fail();
+}
+
+}  // namespace
+
+WindowsFileOps::~WindowsFileOps() {
+  for (void* h : handles_)
+    if (h) CloseHandle(h);
+}
+
+int WindowsFileOps::Hold(void* handle) {
+  auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
+  if (free_slot != handles_.end()) {
+    *free_slot = handle;
+    return static_cast<int>(free_slot - handles_.begin());
+  }
+  handles_.push_back(handle);
+  return static_cast<int>(handles_.size() - 1);
+}
+
+void* WindowsFileOps::HandleOf(int fd) const {
+  if (fd < 0 || static_cast<size_t>(fd) >= handles_.size()) return nullptr;
+  return handles_[static_cast<size_t>(fd)];
+}
+
+bool WindowsFileOps::IsSymbolicLink(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
+  const std::wstring wide = Wide(name);
+  // Looked at before the open, which a directory or a refused link must
+  // not get as far as.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
+  if (links == Links::kRefuse && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return FailWith(ERROR_CANT_RESOLVE_FILENAME);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FailWith(ERROR_ACCESS_DENIED);
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (links == Links::kRefuse) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
+  // Whatever has taken the name since is looked at again: only a file on
+  // disk is a log (not a device, a pipe or a directory).
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    return FailWith(ERROR_ACCESS_DENIED);
+  }
+  return Hold(h);
+}
+
+int WindowsFileOps::CreateNew(const std::string& name) {
+  HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
+  return Hold(h);
+}
+
+ssize_t WindowsFileOps::Read(int fd, void* buffer, size_t size) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  size_t done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 20));
+    if (!ReadFile(h, static_cast<char*>(buffer) + done, want, &n, nullptr)) return Fail();
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t WindowsFileOps::WriteAt(int fd, const void* buffer, size_t size, off_t offset) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  size_t done = 0;
+  while (done < size) {
+    const unsigned long long at = static_cast<unsigned long long>(offset) + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 20));
+    if (!WriteFile(h, static_cast<const char*>(buffer) + done, want, &n, &where)) {
+      const DWORD error = GetLastError();
+      if (done > 0 || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return static_cast<ssize_t>(done + n);
+      return FailWith(error);
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int WindowsFileOps::Truncate(int fd, off_t size) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return Fail();
+  return 0;
+}
+
+int WindowsFileOps::Sync(int fd) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  return FlushFileBuffers(h) ? 0 : Fail();
+}
+
+int WindowsFileOps::SyncDirectoryOf(const std::string& name) {
+  const std::string::size_type slash = name.find_last_of("/\\");
+  const std::string directory = slash == std::string::npos ? "." : name.substr(0, std::max<size_t>(slash, 1));
+  HANDLE h = CreateFileW(Wide(directory).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int r = 0;
+  if (!FlushFileBuffers(h)) {
+    const DWORD error = GetLastError();
+    // A file system that cannot flush a directory has nothing to flush.
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_ACCESS_DENIED) r = FailWith(error);
+  }
+  CloseHandle(h);
+  return r;
+}
+
+int WindowsFileOps::Close(int fd) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  handles_[static_cast<size_t>(fd)] = nullptr;
+  return CloseHandle(h) ? 0 : Fail();
+}
+
+int WindowsFileOps::Remove(const std::string& name) { return DeleteFileW(Wide(name).c_str()) ? 0 : Fail(); }
+
+int WindowsFileOps::Identify(int fd, FileIdentity& identity) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return Fail();
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return 0;
+}
+
+bool WindowsFileOps::Writable(int fd) {
+  HANDLE h = HandleOf(fd);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h || !GetFileInformationByHandle(h, &info)) return false;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+}  // namespace usagelog

@@ -1,0 +1,48 @@
+// The file operations on Windows, through the Win32 file API. The
+// descriptors are this class's own small numbers for the handles it holds;
+// errno carries the system's error code (GetLastError: 2 file not found,
+// 5 access denied, ...), which the "Runtime error" line shows as the PC did.
+#ifndef BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_
+#define BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_
+
+#include <string>
+#include <vector>
+
+#include "usagelog/file_ops.h"
+
+namespace usagelog {
+
+class WindowsFileOps : public FileOps {
+ public:
+  ~WindowsFileOps() override;
+
+  bool IsSymbolicLink(const std::string& name) override;
+  // Shares reading and writing, so that a board can read the log while the
+  // program has it open. A directory fails with 5 (access denied), as its
+  // open does on Windows; a link refused with 1921 (the name cannot be
+  // resolved).
+  int OpenReadWrite(const std::string& name, Links links) override;
+  int CreateNew(const std::string& name) override;
+  ssize_t Read(int fd, void* buffer, size_t size) override;
+  // A full disk stores what fits and reports the count, as a short write.
+  ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override;
+  int Truncate(int fd, off_t size) override;
+  int Sync(int fd) override;
+  // NTFS keeps the directory in its journal: a directory that cannot be
+  // opened for flushing (as a user may not) has nothing to flush.
+  int SyncDirectoryOf(const std::string& name) override;
+  int Close(int fd) override;
+  int Remove(const std::string& name) override;
+  int Identify(int fd, FileIdentity& identity) override;
+  // False when the file has the read-only attribute.
+  bool Writable(int fd) override;
+
+ private:
+  int Hold(void* handle);
+  void* HandleOf(int fd) const;
+  std::vector<void*> handles_;  // by descriptor; null where free
+};
+
+}  // namespace usagelog
+
+#endif  // BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_

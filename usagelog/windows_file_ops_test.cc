@@ -1,0 +1,183 @@
+#include "usagelog/windows_file_ops.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "console/memory_console.h"
+#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_file.h"
+
+namespace usagelog {
+namespace {
+
+const std::vector<uint8_t> kBytes(kRecordSize, 0x41);
+
+class WindowsFileOpsTest : public testing::Test {
+ protected:
+  ScopedTempDir dir_;
+  WindowsFileOps files_;
+};
+
+// The errors a failed open reports: the system's own codes, which the
+// "Runtime error" line shows.
+struct OpenCase {
+  const char* name;
+  void (*make)();
+  int error;
+};
+
+class OpenErrorTest : public WindowsFileOpsTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenErrorTest, FailsWithTheSystemCode) {
+  GetParam().make();
+  errno = 0;
+  EXPECT_EQ(files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow), -1);
+  EXPECT_EQ(errno, GetParam().error);
+}
+
+const OpenCase kOpenCases[] = {
+    {"Missing", [] {}, ERROR_FILE_NOT_FOUND},
+    {"Directory", [] { std::filesystem::create_directory("TIMELOG.BBS"); }, ERROR_ACCESS_DENIED},
+};
+INSTANTIATE_TEST_SUITE_P(Opens, OpenErrorTest, testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowsFileOpsTest, ReadOnlyAttributeIsNotWritable) {
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  int fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(files_.Writable(fd));
+  ASSERT_EQ(files_.Close(fd), 0);
+  ASSERT_TRUE(SetFileAttributesW(L"TIMELOG.BBS", FILE_ATTRIBUTE_READONLY));
+  // Windows refuses to open it for writing; wine lets root open it, and the
+  // attribute then tells.
+  fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  if (fd < 0) {
+    EXPECT_EQ(errno, ERROR_ACCESS_DENIED);
+  } else {
+    EXPECT_FALSE(files_.Writable(fd));
+    files_.Close(fd);
+  }
+  SetFileAttributesW(L"TIMELOG.BBS", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFileOpsTest, OpenLogIsSharedForReadingAndWriting) {
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  const int fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  ASSERT_GE(fd, 0);
+  // A board opening the log meanwhile, as readers and writers do.
+  HANDLE other = CreateFileW(L"TIMELOG.BBS", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(other, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  EXPECT_EQ(files_.Close(fd), 0);
+}
+
+TEST_F(WindowsFileOpsTest, WritesAtTheStartCutsAndReadsBack) {
+  std::vector<uint8_t> longer(100, 0x5A);
+  WriteFileBytes("TIMELOG.BBS", longer);
+  const int fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  ASSERT_GE(fd, 0);
+  uint8_t head[4];
+  ASSERT_EQ(files_.Read(fd, head, sizeof head), 4);
+  EXPECT_EQ(head[0], 0x5A);
+  // The write lands at offset 0 whatever the read left the position at.
+  ASSERT_EQ(files_.WriteAt(fd, kBytes.data(), kBytes.size(), 0), kRecordSize);
+  ASSERT_EQ(files_.Truncate(fd, kRecordSize), 0);
+  ASSERT_EQ(files_.Sync(fd), 0);
+  EXPECT_EQ(files_.SyncDirectoryOf("TIMELOG.BBS"), 0);
+  ASSERT_EQ(files_.Close(fd), 0);
+  EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), kBytes);
+}
+
+TEST_F(WindowsFileOpsTest, CreateNewRefusesWhatIsThereAndRemoveTakesItAway) {
+  const int fd = files_.CreateNew("TIMELOG.BBS");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(files_.Close(fd), 0);
+  EXPECT_EQ(files_.CreateNew("TIMELOG.BBS"), -1);
+  EXPECT_EQ(errno, ERROR_FILE_EXISTS);
+  EXPECT_EQ(files_.Remove("TIMELOG.BBS"), 0);
+  EXPECT_FALSE(std::filesystem::exists("TIMELOG.BBS"));
+  EXPECT_EQ(files_.Remove("TIMELOG.BBS"), -1);
+  EXPECT_EQ(errno, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(WindowsFileOpsTest, ClosedOrUnknownDescriptorsFail) {
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  const int fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(files_.Close(fd), 0);
+  uint8_t b;
+  EXPECT_EQ(files_.Read(fd, &b, 1), -1);
+  EXPECT_EQ(errno, ERROR_INVALID_HANDLE);
+  EXPECT_EQ(files_.Close(fd), -1);
+  EXPECT_EQ(files_.Sync(99), -1);
+}
+
+TEST_F(WindowsFileOpsTest, IdentityTellsFilesApartAndHardLinksAlike) {
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  WriteFileBytes("OTHER.BBS", kBytes);
+  std::error_code error;
+  std::filesystem::create_hard_link("TIMELOG.BBS", "LINK.BBS", error);
+  const int log = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
+  const int other = files_.OpenReadWrite("OTHER.BBS", Links::kFollow);
+  ASSERT_GE(log, 0);
+  ASSERT_GE(other, 0);
+  FileIdentity a, b;
+  ASSERT_EQ(files_.Identify(log, a), 0);
+  ASSERT_EQ(files_.Identify(other, b), 0);
+  EXPECT_FALSE(a == b);
+  if (!error) {
+    const int link = files_.OpenReadWrite("LINK.BBS", Links::kFollow);
+    ASSERT_GE(link, 0);
+    FileIdentity c;
+    ASSERT_EQ(files_.Identify(link, c), 0);
+    EXPECT_TRUE(a == c);
+    files_.Close(link);
+  }
+  files_.Close(log);
+  files_.Close(other);
+  EXPECT_FALSE(files_.IsSymbolicLink("TIMELOG.BBS"));
+  EXPECT_FALSE(files_.IsSymbolicLink("MISSING.BBS"));
+}
+
+TEST_F(WindowsFileOpsTest, SaveWritesThroughAHardLink) {
+  WriteFileBytes("REAL.BBS", kBytes);
+  std::error_code error;
+  std::filesystem::create_hard_link("REAL.BBS", "TIMELOG.BBS", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  console::MemoryConsole con;
+  ProgramState state(con, files_);
+  OpenUsageLog(state);
+  ReadUsageLog(state);
+  state.log.hour_minutes[0] = 42;
+  state.hours_changed.set(0);
+  con.Press(console::Input::Key(' '));
+  SaveUsageLog(state);
+  EXPECT_EQ(ReadFileBytes("REAL.BBS"), ReadFileBytes("TIMELOG.BBS"));
+  EXPECT_EQ(ReadFileBytes("REAL.BBS")[kHourMinutesOffset], 42);
+}
+
+TEST_F(WindowsFileOpsTest, SymbolicLinksAreTold) {
+  WriteFileBytes("REAL.BBS", kBytes);
+  if (!CreateSymbolicLinkW(L"TIMELOG.BBS", L"REAL.BBS", 0) || !std::filesystem::exists("TIMELOG.BBS") ||
+      !(GetFileAttributesW(L"TIMELOG.BBS") & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "no symbolic links here (wine's CreateSymbolicLinkW succeeds and creates nothing; "
+                    "Windows needs the right to make them)";
+  EXPECT_TRUE(files_.IsSymbolicLink("TIMELOG.BBS"));
+  EXPECT_EQ(files_.OpenReadWrite("TIMELOG.BBS", Links::kRefuse), -1);
+  EXPECT_EQ(errno, ERROR_CANT_RESOLVE_FILENAME);
+}
+
+}  // namespace
+}  // namespace usagelog
