@@ -73,10 +73,15 @@ def move_cost(fx, fy, tx, ty):
 
 
 def sgr_cost_any(pen, want):
-    """sgr_cost where the pen's foreground may be unknown (None: any)."""
+    """sgr_cost where the pen's foreground may be unknown (None: any). An
+    unknown foreground stays unknown over blanks, so a run that starts with
+    a blank is taken to hold already the foreground it needs next."""
     fg, bg = pen
     if fg is None:
-        fg = want[0] if want[0] is not None else -1
+        if want[0] is None:
+            cost, new_pen = sgr_cost((-1, bg), want)
+            return cost, (None, new_pen[1])
+        fg = want[0]
     return sgr_cost((fg, bg), want)
 
 

@@ -294,11 +294,26 @@ FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int col
   return bridge_cost < move_cost ? bridge : move;
 }
 
-void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
+void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int column,
+                           int last) {
   const int i = Index(row, column);
   const Cell cell = screen[i];
   const Look look = LookOf(cell);
-  out += PenChange(pen_, look);
+  Look drawn = look;
+  Pen unchanged = pen_;
+  if (look.foreground == kAnyColour && !PenChange(unchanged, look).empty()) {
+    // A blank takes any foreground: when its background must be set, the
+    // same change sets the foreground the next glyph on its background
+    // needs, a few bytes instead of a change of its own.
+    for (int c = column + 1; c <= last; ++c) {
+      const Look next = LookOf(screen[Index(row, c)]);
+      if (next.background != look.background) break;
+      if (next.foreground == kAnyColour) continue;
+      if (next.foreground != pen_.foreground) drawn.foreground = next.foreground;
+      break;
+    }
+  }
+  out += PenChange(pen_, drawn);
   out += GlyphBytes(charset_, pen_, look.glyph);
   shown_[i] = look;
   known_[i] = true;
@@ -338,7 +353,7 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span
         shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
       pen_ = entry.pen;
       at_ = entry.at;
-      for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c);
+      for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c, span.last);
     }
   }
   return out;

@@ -176,7 +176,8 @@ class FrameWriter {
 
   std::string DrawGroups(const Screen& screen, const std::vector<Span>& spans,
                          const Order& groups);
-  void DrawCell(std::string& out, const Screen& screen, int row, int column);
+  // Draws one cell of a span that ends at column `last`.
+  void DrawCell(std::string& out, const Screen& screen, int row, int column, int last);
 
   // Cells this Render has still to draw.
   std::array<bool, kCells> pending_{};

@@ -265,6 +265,10 @@ TEST(FrameWriterTest, WritesOnlyChangedCellsTheShortestWay) {
        "\x1b[5;80H\x1b[37mA\x1b[9;40HB"},
       {"a blank keeps the foreground", {{10, 5, "A", 0x1E}, {11, 5, " ", 0x4F}},
        "\x1b[5;10H\x1b[93;44mA\x1b[41m "},
+      {"a blank's change sets the next glyph's foreground", {{10, 5, "  A", 0x4E}},
+       "\x1b[5;10H\x1b[93;41m  A"},
+      {"but not across a background", {{10, 5, " ", 0x4E}, {11, 5, "A", 0x1E}},
+       "\x1b[5;10H\x1b[41m \x1b[93;44mA"},
       {"foreground only", {{10, 5, "a", 0x1E}, {11, 5, "b", 0x1F}},
        "\x1b[5;10H\x1b[93;44ma\x1b[97mb"},
       {"back to normal is grey on black", {{10, 5, "a", 0x1F}, {11, 5, "b", 0x07}},
@@ -354,7 +358,7 @@ TEST(FrameWriterTest, ClearEmptiesTheTerminalAndPaintsItBlack) {
   Put(t.screen, 2, 1, "Y", 0x07);
   t.writer.Clear();
   const std::string bytes = t.writer.Render(t.screen, kHidden);
-  EXPECT_EQ(Printable(bytes.substr(0, 23)), Printable("\x1b[m\x1b[H\x1b[2J\x1b[40m \x1b[37mY "));
+  EXPECT_EQ(Printable(bytes.substr(0, 23)), Printable("\x1b[m\x1b[H\x1b[2J\x1b[37;40m Y   "));
   TestTerminal terminal(kColumns, kRows);
   terminal.Feed(bytes);
   ExpectShows(terminal, t.screen, kColumns, kRows);
