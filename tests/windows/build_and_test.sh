@@ -44,4 +44,6 @@ fi
 cmake -S . -B "$build/main" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DGTest_DIR="$gtest/lib/cmake/GTest" -DBUSYPLOT_WERROR=ON >/dev/null
 cmake --build "$build/main" -j "$jobs"
-ctest --test-dir "$build/main" --output-on-failure -j "$jobs"
+# A test process that wine fails to start (seen once in a fresh prefix: no
+# output at all, 0.01 s) gets one more run; a test that fails twice fails.
+ctest --test-dir "$build/main" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2

@@ -101,6 +101,17 @@ Press Click(DWORD button, Input model) {
   return p;
 }
 
+// The console's report of a new size, after which the program paints every
+// cell again (here over cells the driver scribbled on: see Step::scribble).
+Press Resized() {
+  Press p;
+  INPUT_RECORD r{};
+  r.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  r.Event.WindowBufferSizeEvent.dwSize = COORD{kColumns, kRows};
+  p.records.push_back(r);
+  return p;
+}
+
 const Press kLeftClick = Click(FROM_LEFT_1ST_BUTTON_PRESSED, Input::LeftClick());
 const Press kRightClick = Click(RIGHTMOST_BUTTON_PRESSED, Input::RightClick());
 
@@ -227,11 +238,12 @@ Model RunModel(const fs::path& dir, const std::optional<std::vector<uint8_t>>& l
 using ScreenCheck = std::function<void(const Shown&, const std::string&)>;
 
 struct Step {
-  Step(std::vector<Press> p = {}, ScreenCheck c = nullptr, bool blinking = false)
-      : presses(std::move(p)), check(std::move(c)), blinking_row_18(blinking) {}
+  Step(std::vector<Press> p = {}, ScreenCheck c = nullptr, bool blinking = false, bool scribble_first = false)
+      : presses(std::move(p)), check(std::move(c)), blinking_row_18(blinking), scribble(scribble_first) {}
   std::vector<Press> presses;
   ScreenCheck check;  // a check of the screen of its own, beside the model's
   bool blinking_row_18;  // the help window's closing line
+  bool scribble;  // the driver overwrites every cell before the presses
 };
 
 struct Scenario {
@@ -306,6 +318,11 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
   bool failed = false;
   for (size_t n = 0; n < s.steps.size() && !failed; ++n) {
     const Step& step = s.steps[n];
+    if (step.scribble) {
+      DWORD done;
+      FillConsoleOutputCharacterW(g_output, L'x', console::kCells, COORD{0, 0}, &done);
+      FillConsoleOutputAttribute(g_output, 0x4F, console::kCells, COORD{0, 0}, &done);
+    }
     for (const Press& p : step.presses) {
       DWORD written;
       WriteConsoleInputW(g_input, p.records.data(), static_cast<DWORD>(p.records.size()), &written);
@@ -393,6 +410,9 @@ std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all;
 
   all.push_back({"typical run", typical, {start, {{kF10}}}, LogChanged(false)});
+  all.push_back({"repaint after a resize", typical,
+                 {start, edit, {{Resized()}, nullptr, false, true}, leave, question, {{Char('n')}}},
+                 LogChanged(false)});
   all.push_back({"help window", typical, {start, {{kF1}, RowHas(3, "HELP"), true}, {{kEsc}}, {{kF10}}},
                  LogChanged(false)});
   all.push_back({"save window", typical,
