@@ -66,13 +66,10 @@ REFERENCE = "utf8-xterm"
 
 # Cases whose fault is known and not mended yet, with the reason: reported
 # as open, not failed; one that passes says so, to be taken off the list.
-OPEN = {
-    "vt100-xterm-C": "the VT100 set is written as UTF-8",
-    "vt100-screen-C": "the VT100 set is written as UTF-8",
-}
+OPEN = {}
 
 # The cursor, on the question's answer field, is drawn in each terminal's
-# own way; that cell is left out.
+# own way (and may blink); that cell is left out of every comparison.
 CURSOR_CELL = {(49, 5)}
 
 RUN_SCRIPT = """\
@@ -185,25 +182,36 @@ class Case:
             term_env = dict(display.env, LC_ALL=term_locale)
             for name in ("TMUX", "STY", "LANG", "LANGUAGE"):
                 term_env.pop(name, None)
-            terminal = subprocess.Popen(argv(run, self.dir), env=term_env, cwd=self.dir,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                self.drive(display)
-            finally:
-                if terminal.poll() is None:
-                    terminal.kill()
-                terminal.wait()
+            for attempt in range(2):  # a terminal that fails to start (under load) once more
+                err_path = os.path.join(self.dir, "terminal.err")
+                if os.path.exists(os.path.join(self.dir, "rc")):
+                    os.unlink(os.path.join(self.dir, "rc"))
+                with open(err_path, "w") as err:
+                    terminal = subprocess.Popen(argv(run, self.dir), env=term_env, cwd=self.dir,
+                                                stdout=subprocess.DEVNULL, stderr=err)
+                try:
+                    window = self.window(display, terminal)
+                    if window:
+                        self.drive(display, window)
+                        break
+                finally:
+                    if terminal.poll() is None:
+                        terminal.kill()
+                    code = terminal.wait()
+                if attempt:
+                    with open(err_path) as f:
+                        said = f.read().strip().replace("\n", " / ")[-300:]
+                    raise RuntimeError("no window (terminal's exit %s: %s)" % (code, said))
         finally:
             display.close()
 
-    def drive(self, display):
-        window = self.window(display)
+    def drive(self, display, window):
         display.run("xdotool", "mousemove", "100", "100")
         self.screens["graph"] = self.settled_shot(display, window, None, "graph")
         for key in ("F3", "Up", "Escape"):
             display.run("xdotool", "key", key)
             time.sleep(0.4)
-        before = self.picture_of(display, window)
+        before = self.picture_of(display, window)[1]
         display.run("xdotool", "key", "F10")
         self.screens["question"] = self.settled_shot(display, window, before, "question")
         display.run("xdotool", "key", "N")
@@ -213,37 +221,44 @@ class Case:
                 self.problems.append("did not end after N")
                 return
 
-    def window(self, display):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+    def window(self, display, terminal):
+        """The terminal's window, or None when none shows (in 20 s)."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and terminal.poll() is None:
+            out = display.run("xdotool", "search", "--onlyvisible", "--class", ".").stdout.split()
             if out:
                 return out[-1].decode()
             time.sleep(0.1)
-        raise RuntimeError("no window")
+        return None
 
     def picture_of(self, display, window):
-        return display.run("xwd", "-id", window, "-silent").stdout
+        """The window's cells, the cursor's cell left out (it may blink)."""
+        shot = os.path.join(self.dir, "now.png")
+        display.run("import", "-window", window, shot)
+        cells = cells_of(shot, self.dir)
+        for column, row in CURSOR_CELL:
+            cells[row - 1][column - 1] = None
+        return shot, cells
 
     def settled_shot(self, display, window, before, what):
-        """Waits for the window to show the program's screen and to hold
-        still; gives the cells and saves the screenshot."""
+        """Waits for the window to show the program's screen (not a blank
+        one, and another than `before`) and to hold still; gives the cells
+        and saves the screenshot."""
         deadline = time.monotonic() + TIMEOUT
         last = None
-        time.sleep(0.3)
         while True:
-            now = self.picture_of(display, window)
-            if now == last and now != before and len(now) > 0:
+            shot, now = self.picture_of(display, window)
+            blank = all(cell is None or cell[:2] == ("black", None) for line in now
+                        for cell in line)
+            if now == last and now != before and not blank:
                 break
             if time.monotonic() > deadline:
                 raise RuntimeError("no still screen for the %s" % what)
             last = now
-            time.sleep(0.15)
-        shot = os.path.join(self.dir, "%s.png" % what)
-        display.run("import", "-window", window, shot)
+            time.sleep(0.1)
         if self.shots:
             shutil.copyfile(shot, os.path.join(self.shots, "%s-%s.png" % (self.name, what)))
-        return cells_of(shot, self.dir)
+        return now
 
 
 def run_case(name, busyplot, shots):
@@ -288,7 +303,7 @@ def main():
                 if screen not in case.screens:
                     continue
                 diff = differences(case.screens[screen], reference.screens[screen],
-                                   CURSOR_CELL if screen == "question" else ())
+                                   CURSOR_CELL)
                 if diff:
                     lines.append("the %s differs from %s in %d cells:\n    %s" % (
                         screen, REFERENCE, len(diff), "\n    ".join(diff[:12])))

@@ -17,8 +17,8 @@ hour 0 raised in edit mode, F10), one run of busyplot checks:
 Each step is awaited on screen: after each key the terminal's picture
 (xwd of the display) must change, then hold still.
 
-The light-background xterm also checks that the graph has no cell in the
-terminal's own background (no stripes between the bars), and its screenshot
+The light-background xterm also checks that the graph screen has no cell in
+the terminal's own background (no stripes between the bars), and its screenshot
 of the graph is written where --screenshot says.
 
   terminal_matrix.py --busyplot PATH [--terminals a,b] [--screenshot PNG]
@@ -30,13 +30,14 @@ runs nothing).
 
 import argparse
 import concurrent.futures
+import itertools
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,6 +47,14 @@ from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
 
 SKIP = 77
 PROBE = os.path.join(HERE, "tty_probe.py")
+
+_sessions = itertools.count()
+
+
+def _session_name():
+    """A tmux server or screen session of its own for every start."""
+    return "busyplot-matrix-%d-%d" % (os.getpid(), next(_sessions))
+
 
 # name: (what is needed, the argv that runs the script RUN in it at 80 x 25)
 XTERM = ["xterm", "-geometry", "80x25+0+0"]
@@ -60,10 +69,10 @@ TERMINALS = {
         "st", "-g", "80x25+0+0", "-f", "DejaVu Sans Mono:size=11", "-e", "sh", run]),
     "mlterm": (["mlterm"], lambda run, d: ["mlterm", "-g", "80x25+0+0", "-e", "sh", run]),
     "tmux": (["xterm", "tmux"], lambda run, d: XTERM + [
-        "-e", "tmux", "-L", "busyplot-matrix-%d" % os.getpid(), "-f", os.path.join(d, "tmux.conf"),
+        "-e", "tmux", "-L", _session_name(), "-f", os.path.join(d, "tmux.conf"),
         "new-session", "sh " + shell_quote(run)]),
     "screen": (["xterm", "screen"], lambda run, d: XTERM + [
-        "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", "busyplot-matrix-%d" % os.getpid(),
+        "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", _session_name(),
         "sh", run]),
 }
 
@@ -74,6 +83,9 @@ ANSWERS = [
     ("N", ["key:N"], False),
     ("Enter", ["key:Return"], True),
     ("ESC", ["key:Escape"], True),
+    # GNU screen holds a lone ESC while the mouse is reported; ESC ESC is
+    # one ESC there, and elsewhere the second closes the save window.
+    ("ESC twice", ["key:Escape", "key:Escape"], True),
     ("Del, Enter", ["key:Delete", "pause:0.4", "key:Return"], False),
     ("Alt-D, Enter", ["key:alt+d", "pause:0.4", "key:Return"], False),
     ("Alt-Enter, N", ["key:alt+Return", "pause:0.8", "key:N"], False),
@@ -112,42 +124,31 @@ def _open(reason, check, *terminals):
 
 
 OPEN = {
-    **_open("Delete sends ESC [ P", "Del, Enter", "st"),
-    **_open("Delete sends ESC [ P", "Del, left click", "st"),
-    **_open("Alt-D arrives as the letter with bit 7 set", "Alt-D, Enter",
-            "xterm", "xterm-light", "mlterm", "tmux", "screen"),
-    **_open("Alt-Enter read as ESC and Enter", "Alt-Enter, N", "urxvt", "st", "mlterm"),
-    **_open("screen holds a lone ESC while the mouse is reported", "ESC", "screen"),
-    **_open("a fast click's release reaches the shell", "Del, left click",
-            "xterm", "xterm-light", "urxvt", "mlterm", "tmux", "screen"),
-    **_open("the shape is put back as CSI 0 SP q", "cursor shape kept",
-            "xterm", "xterm-light", "mlterm"),
-    **_open("blanks in the terminal's own background", "graph on light background",
-            "xterm-light"),
+    **_open("screen holds a lone ESC while the mouse is reported (ESC twice works)", "ESC",
+            "screen"),
 }
 
 
 class Display:
-    """An Xvfb display of its own."""
-
-    _lock = threading.Lock()
-    _next = 300 + os.getpid() % 300
+    """An Xvfb display of its own; the server picks a free display number
+    itself (-displayfd), so that runs side by side never meet."""
 
     def __init__(self, directory):
-        with Display._lock:
-            n = Display._next
-            while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-                n += 1
-            Display._next = n + 1
-            self.name = ":%d" % n
+        read_end, write_end = os.pipe()
+        with open(os.path.join(directory, "xvfb.log"), "w") as log:
             self.proc = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "1000x600x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=open(os.path.join(directory, "xvfb.log"), "w"))
-        deadline = time.monotonic() + 10
-        while not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("Xvfb %s did not start" % self.name)
-            time.sleep(0.05)
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1000x600x24",
+                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=log, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            ready, _, _ = select.select([pipe], [], [], 20)
+            if ready:
+                number = pipe.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode()
         self.env = dict(os.environ, DISPLAY=self.name)
 
     def run(self, *argv):
@@ -189,16 +190,25 @@ class Matrix:
         term_env = dict(display.env, LC_ALL="C.UTF-8")
         term_env.pop("TMUX", None)
         term_env.pop("STY", None)
-        self.terminal = subprocess.Popen(argv, env=term_env, cwd=self.dir,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while True:
-            out = display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+        for attempt in range(2):  # a terminal that fails to start (under load) once more
+            with open(self.path("terminal.err"), "w") as err:
+                self.terminal = subprocess.Popen(argv, env=term_env, cwd=self.dir,
+                                                 stdout=subprocess.DEVNULL, stderr=err)
+            deadline = time.monotonic() + 20
+            while True:
+                out = display.run("xdotool", "search", "--onlyvisible", "--class", ".").stdout.split()
+                if out or self.terminal.poll() is not None or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
             if out:
                 break
-            if time.monotonic() > deadline:
-                raise RuntimeError("%s: no window" % self.name)
-            time.sleep(0.1)
+            if self.terminal.poll() is None:
+                self.terminal.kill()
+            code = self.terminal.wait()
+            with open(self.path("terminal.err")) as f:
+                said = f.read().strip().replace("\n", " / ")[-300:]
+            if attempt:
+                raise RuntimeError("%s: no window (exit %s: %s)" % (self.name, code, said))
         self.window = out[-1].decode()
         geometry = display.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
         values = dict(line.split("=", 1) for line in geometry.split())
@@ -298,9 +308,11 @@ class Matrix:
         sent_key = False
         while self.read("rc") is None and time.monotonic() < deadline:
             if not sent_key and self.read("TIMELOG.BBS") != log.encode():
-                # The save's tone, then "Press ANY key"; a save that should
-                # not have been may still be ended by a key of the answer.
-                time.sleep(0.4 if saves else 1.5)
+                # The save's tone, then "Press ANY key", unless a key of the
+                # answer (or one a terminal held back) ends it first.
+                wait_until = time.monotonic() + 1.2
+                while self.read("rc") is None and time.monotonic() < wait_until:
+                    time.sleep(0.05)
                 if self.read("rc") is None:
                     self.display.run("xdotool", "key", "space")
                 sent_key = True
@@ -323,7 +335,7 @@ class Matrix:
         return problems, shape
 
     def check_graph(self, picture):
-        """On a light background: no cell of the graph's area in the
+        """On a light background: no cell of the graph screen in the
         terminal's own (white) background."""
         if self.name != "xterm-light":
             return
@@ -331,9 +343,9 @@ class Matrix:
         self.display.run("import", "-window", self.window, shot)
         if self.screenshot:
             shutil.copyfile(shot, self.screenshot)
-        # The bars' area: columns 5 to 75 of rows 2 to 21.
-        x1, y1 = int(4 * self.width / 80), int(1 * self.height / 25)
-        x2, y2 = int(75 * self.width / 80), int(21 * self.height / 25)
+        # The whole screen but xterm's border of 2 pixels, which is the
+        # terminal's own.
+        x1, y1, x2, y2 = 2, 2, self.width - 2, self.height - 2
         out = self.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (x2 - x1, y2 - y1, x1, y1),
                                "+repage", "-fill", "black", "+opaque", "white",
                                "-fill", "white", "-opaque", "white",
