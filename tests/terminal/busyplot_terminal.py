@@ -112,8 +112,8 @@ class TerminalTest(unittest.TestCase):
     STATES = ("main loop", "edit mode", "help window", "save window", "exit question")
 
     def enter_state(self, pane, graph, state):
-        """Brings a pane (or a PtyRun) that shows the typical graph into
-        `state`; gives the
+        """Brings a pane (or a PtyRun) that shows the graph of `graph` into
+        `state` (raising hour 0 where the state needs a change); gives the
         bytes TIMELOG.BBS must hold if the run ends there, the cursor
         (column, row) at which the program writes a line, and the Screen
         shown."""

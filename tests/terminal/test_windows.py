@@ -48,12 +48,9 @@ class SaveWindowTest(bt.TerminalTest):
         graph = bt.Graph(log)
         pane = self.pane().start()
         pane.wait_screen(graph.draw().looks(), "the graph")
-        pane.keys("F3", "Up", "Escape")
+        saved, _, _ = self.enter_state(pane, graph, "save window")
         graph.step(0, +1)
-        pane.wait_screen(graph.draw(label=0).looks(), "hour 0 raised")
-        pane.keys("F2")
-        pane.wait_screen(bt.save_window(graph.draw(label=0)).looks(), "the save window")
-        self.assertEqual(self.read_log(), graph.log.encode(),
+        self.assertEqual(self.read_log(), saved,
                          "the record is on disk at Press ANY key, the file cut to 71 bytes")
         pane.keys("Enter")
         pane.wait_screen(graph.draw(label=0).looks(), "the graph after the save")

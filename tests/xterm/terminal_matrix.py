@@ -21,7 +21,7 @@ The light-background xterm also checks that the graph screen has no cell in
 the terminal's own background (no stripes between the bars), and its screenshot
 of the graph is written where --screenshot says.
 
-  terminal_matrix.py --busyplot PATH [--terminals a,b] [--screenshot PNG]
+  terminal_matrix.py --busyplot PATH [--terminals a,b] [--answers "Y;N"] [--screenshot PNG]
 
 Prints the table (terminal x check) and exits 1 when a check fails, 77 when
 Xvfb, xdotool or a terminal is missing (then it names what is missing and
@@ -417,13 +417,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--busyplot", required=True)
     parser.add_argument("--terminals", default=",".join(TERMINALS))
-    parser.add_argument("--answers", default=None, help="names of answers, comma-separated")
+    parser.add_argument("--answers", default=None, help="names of answers, separated by \";\"")
     parser.add_argument("--screenshot", default=None)
     parser.add_argument("--keep", default=None,
                         help="a directory for the screen of every failed run")
     args = parser.parse_args()
     names = args.terminals.split(",")
-    answers = [a for a in ANSWERS if args.answers is None or a[0] in args.answers.split(",")]
+    answers = [a for a in ANSWERS if args.answers is None or a[0] in args.answers.split(";")]
     needed = {"Xvfb", "xdotool", "xwd", "convert", "import", "faketime"}
     for name in names:
         needed.update(TERMINALS[name][0])
