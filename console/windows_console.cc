@@ -157,13 +157,17 @@ WindowsConsole::WindowsConsole() : system_(std::make_unique<System>()) {
   shown_cursor_ = cursor_;
   cursor_known_ = s.saved_cursor.bVisible != FALSE;
 
-  // Keys as they are pressed: no line editing, no echo, Ctrl-C a key;
-  // resizes reported so that the screen can be painted again.
+  // Keys as they are pressed: no line editing, no echo; resizes reported so
+  // that the screen can be painted again. Ctrl-C stays the system's: it
+  // comes through the control handler (as it does from wine on a tty, which
+  // sends nothing else for it), or as a key where a console passes it on.
   s.run_input_mode = (s.saved_input_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                               ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT |
-                                                               ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-                     ENABLE_WINDOW_INPUT;
+                                                               ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+                     ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
   SetConsoleMode(s.input, s.run_input_mode);
+  // A process started with Ctrl-C ignored (a parent's choice that children
+  // inherit) would never see it: Ctrl-C is Ctrl-Break here, always.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 

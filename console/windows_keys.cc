@@ -90,7 +90,9 @@ std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
     if (vk == kVkMenu && event.character != 0) return Character(event.character);
     return std::nullopt;
   }
-  if (vk == kVkCancel || (ctrl && !alt && (event.character == 3 || vk == 'C'))) return Input::Break();
+  // Character 3 is Ctrl-C also where the console reports no Ctrl with it
+  // (wine on a tty).
+  if (vk == kVkCancel || event.character == 3 || (ctrl && !alt && vk == 'C')) return Input::Break();
 
   // AltGr (Ctrl and Alt together) with a character: the layout's character.
   if (alt && ctrl && event.character != 0) return Character(event.character);

@@ -108,6 +108,7 @@ const KeyCase kKeyCases[] = {
     // Ctrl-Break are the PC's Ctrl-Break.
     {"CtrlC", Down('C', 0x2E, 3, kCtrl), Input::Break()},
     {"CtrlCWithoutCharacter", Down('C', 0x2E, 0, kRightCtrlPressed), Input::Break()},
+    {"CharacterThreeWithoutCtrl", Down(0, 0, 3), Input::Break()},
     {"CtrlBreak", Down(0x03, 0x46, 3, kCtrl | kEnhancedKey), Input::Break()},
     // Nothing: releases, modifiers alone, keys the PC does not have.
     {"ReleaseOfD", KeyEvent{false, 'D', 0x20, 'd', 0}, std::nullopt},

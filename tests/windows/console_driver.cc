@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -443,6 +444,9 @@ std::vector<Scenario> Scenarios() {
     }
     all.push_back({a.name, typical, steps, LogChanged(a.saves)});
   }
+  // Ctrl-C as the console's key record: the console turns it into its
+  // Ctrl-C event, which reaches the program through its control handler
+  // (the driver itself ignores Ctrl-C, and its children inherit that).
   all.push_back({"Ctrl-C in edit mode", typical, {start, edit, {{kCtrlC}, RowHas(1, "^C")}}, LogChanged(false)});
   all.push_back({"missing log", std::nullopt, {{{}, RowHas(7, "TIMELOG.BBS not found!")}}, nullptr});
 
