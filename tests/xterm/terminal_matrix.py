@@ -83,8 +83,9 @@ ANSWERS = [
     ("N", ["key:N"], False),
     ("Enter", ["key:Return"], True),
     ("ESC", ["key:Escape"], True),
-    # GNU screen holds a lone ESC while the mouse is reported; ESC ESC is
-    # one ESC there, and elsewhere the second closes the save window.
+    # What a user of GNU screen is told to press where the terminal outside
+    # screen does not answer: ESC ESC is one ESC there, and elsewhere the
+    # second closes the save window.
     ("ESC twice", ["key:Escape", "key:Escape"], True),
     ("Del, Enter", ["key:Delete", "pause:0.4", "key:Return"], False),
     ("Alt-D, Enter", ["key:alt+d", "pause:0.4", "key:Return"], False),
@@ -123,8 +124,7 @@ def _open(reason, check, *terminals):
     return {(t, check): reason for t in terminals}
 
 
-OPEN = {
-}
+OPEN = {}
 
 
 class Display:
