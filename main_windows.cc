@@ -48,11 +48,8 @@ console::Date LocalDate() {
   return console::Date{now.wYear, now.wMonth, now.wDay};
 }
 
-// All of `text` to standard output as bytes, line ends as they are; false
-// with errno set when it fails.
+// All of `text` to standard output; false with errno set when it fails.
 bool WriteOut(const std::string& text) {
-  std::fflush(stdout);
-  _setmode(_fileno(stdout), _O_BINARY);
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
@@ -62,6 +59,10 @@ constexpr char kWindowsUsageNote[] = "On the Windows console --charset has no ef
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Bytes as they are, on both: the prints' line ends (CR LF in the .ans
+  // form, LF in the others) and the messages' are the POSIX program's.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
   const app::Options options = app::ParseOptions(arguments);
