@@ -130,6 +130,20 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
   }
 }
 
+TEST(PrintGraphTest, ADirectoryInTheLogsPlaceIsNoLog) {
+  usagelog::ScopedTempDir dir;
+  std::filesystem::create_directory(kLogFileName);
+  usagelog::SystemFileOps files;
+  const PrintResult printed = PrintGraph(GraphFormat::kText, {1990, 10, 15}, files);
+  EXPECT_EQ(printed.exit_code, 1);
+  EXPECT_EQ(printed.output, "");
+#ifdef _WIN32
+  EXPECT_EQ(printed.error, "busyplot: TIMELOG.BBS: Access denied.\n");
+#else
+  EXPECT_EQ(printed.error, "busyplot: TIMELOG.BBS: Is a directory\n");
+#endif
+}
+
 TEST(JsonStringTest, EscapesQuotesBackslashesAndControls) {
   const std::pair<std::string, std::string> cases[] = {
       {"10-01-90", "\"10-01-90\""},
