@@ -36,9 +36,14 @@ console::Date LocalDate() {
   return console::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-// All of `text` to standard output; false with errno set when it fails.
-bool WriteOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+// All of `text` to standard output: 0, or 1 after one line on standard
+// error saying why the write failed (a full disk, a closed pipe).
+int WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "busyplot: write error: %s\n", std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -51,9 +56,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "busyplot: %s\n%s", options.error.c_str(), app::UsageText().c_str());
       return 2;
     case Action::kHelp:
-      return WriteOut(app::UsageText()) ? 0 : 1;
+      return WriteOut(app::UsageText());
     case Action::kVersion:
-      return WriteOut(app::VersionText()) ? 0 : 1;
+      return WriteOut(app::VersionText());
     case Action::kRun:
     case Action::kPrint:
       break;
@@ -70,11 +75,7 @@ int main(int argc, char** argv) {
       std::fputs(printed.error.c_str(), stderr);
       return printed.exit_code;
     }
-    if (!WriteOut(printed.output)) {
-      std::fprintf(stderr, "busyplot: standard output: %s\n", std::strerror(errno));
-      return 1;
-    }
-    return 0;
+    return WriteOut(printed.output);
   }
 
   const console::Charset charset = options.charset ? *options.charset : LocaleCharset();

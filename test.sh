@@ -18,23 +18,56 @@ case "${1-}" in
   *) echo "usage: $0 [--list]" >&2; exit 2 ;;
 esac
 
+# Each step says what it does in one line; the tools' own output goes to
+# build/test.sh.log and is shown when the step fails (ctest's with the output
+# of the tests that failed).
+mkdir -p build
+log=build/test.sh.log
+: >"$log"
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+# step WHAT COMMAND...: runs COMMAND with its output in the log; on failure
+# shows that output and ends with COMMAND's status.
+step() {
+  local what=$1 status=0
+  shift
+  echo "test.sh: $what"
+  "$@" >"$out" 2>&1 || status=$?
+  cat "$out" >>"$log"
+  if [ "$status" -ne 0 ]; then
+    echo "test.sh: $what failed ($status); its output:" >&2
+    cat "$out" >&2
+    exit "$status"
+  fi
+}
+
 for variant in build build-asan; do
   flags=(-DBUILD_TESTING=ON -DBUSYPLOT_WERROR=ON)
   [ "$variant" = build-asan ] && flags+=(-DBUSYPLOT_SANITIZE=ON)
-  echo "test.sh: configuring $variant/"
-  cmake -S . -B "$variant" -G Ninja "${flags[@]}" >/dev/null
-  echo "test.sh: building $variant/"
-  cmake --build "$variant" -j "$jobs"
+  step "configuring $variant/" cmake -S . -B "$variant" -G Ninja "${flags[@]}"
+  step "building $variant/" cmake --build "$variant" -j "$jobs"
   if $list; then
-    ctest --test-dir "$variant" -N --no-tests=error
+    step "listing the tests of $variant/" ctest --test-dir "$variant" -N --no-tests=error
+    cat "$out"
   else
-    echo "test.sh: testing $variant/"
-    ctest --test-dir "$variant" --output-on-failure --no-tests=error -j "$jobs"
+    step "testing $variant/" ctest --test-dir "$variant" --output-on-failure --no-tests=error -j "$jobs"
+    # The summary, and the tests that said they were skipped.
+    sed -n -e 's/^\(.*tests passed.*\)/test.sh: \1/p' \
+      -e 's/^[[:space:]]*[0-9]* - \(.*(Skipped)\)$/test.sh: skipped: \1/p' "$out"
   fi
 done
 
 $list && exit 0
 # Exit 77: mingw-w64 or wine is not installed, and the stage says so.
+echo "test.sh: the Windows build and its tests under wine"
 windows=0
-tests/windows/build_and_test.sh build-windows || windows=$?
-[ "$windows" -eq 0 ] || [ "$windows" -eq 77 ] || exit "$windows"
+tests/windows/build_and_test.sh build-windows >"$out" 2>&1 || windows=$?
+cat "$out" >>"$log"
+case "$windows" in
+  0) sed -n 's/^\(.*tests passed.*\)/test.sh: \1/p' "$out" ;;
+  77) echo "test.sh: $(tail -n 1 "$out")" ;;
+  *) echo "test.sh: the Windows stage failed ($windows); its output:" >&2
+     cat "$out" >&2
+     exit "$windows" ;;
+esac

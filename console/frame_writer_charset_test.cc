@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/frame_writer.h"
+#include "console/test_screens.h"
 
 namespace console {
 namespace {
@@ -21,19 +22,6 @@ std::string Printable(const std::string& bytes) {
   }
   return out;
 }
-
-Screen BlankScreen() {
-  Screen s;
-  s.fill(Cell{' ', kNormalAttribute});
-  return s;
-}
-
-void Put(Screen& s, int column, int row, const std::string& text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i)
-    s[(row - 1) * kColumns + column - 1 + i] = Cell{static_cast<uint8_t>(text[i]), attribute};
-}
-
-const Cursor kHidden{1, 1, CursorShape::kHidden, false};
 
 // A writer whose terminal has been cleared and painted black.
 struct Cleared {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/test_screens.h"
 
 namespace console {
 namespace {
@@ -206,19 +207,6 @@ void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int r
     }
   }
 }
-
-Screen BlankScreen() {
-  Screen s;
-  s.fill(Cell{' ', kNormalAttribute});
-  return s;
-}
-
-void Put(Screen& s, int column, int row, const std::string& text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i)
-    s[(row - 1) * kColumns + column - 1 + i] = Cell{static_cast<uint8_t>(text[i]), attribute};
-}
-
-const Cursor kHidden{1, 1, CursorShape::kHidden, false};
 
 // A writer on an 80 x 25 terminal that has been cleared and has shown its
 // first frame, as the program runs most of the time.

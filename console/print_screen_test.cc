@@ -4,21 +4,10 @@
 #include <string>
 
 #include "console/frame_writer.h"
+#include "console/test_screens.h"
 
 namespace console {
 namespace {
-
-Screen Blank() {
-  Screen s;
-  s.fill(Cell{' ', kNormalAttribute});
-  return s;
-}
-
-void Put(Screen& s, int column, int row, const std::string& text, uint8_t attribute) {
-  for (size_t i = 0; i < text.size(); ++i)
-    s[(row - 1) * kColumns + column - 1 + static_cast<int>(i)] =
-        Cell{static_cast<uint8_t>(text[i]), attribute};
-}
 
 // The rows of a print, split at `end` (each row must end with it).
 std::vector<std::string> Rows(const std::string& print, const std::string& end) {
@@ -40,7 +29,7 @@ std::vector<std::string> Rows(const std::string& print, const std::string& end) 
 // glyphs, the blanks 0x00 and 0xFF, a control code, and a row whose trailing
 // blanks have a background.
 Screen Sample() {
-  Screen s = Blank();
+  Screen s = BlankScreen();
   Put(s, 1, 1, "Ab", Attribute(14, 1));        // bright yellow on blue
   Put(s, 4, 1, "\xDB\xB3", Attribute(10, 0));  // bright green block, line
   Put(s, 3, 2, std::string("x\0y\xFFz", 5), kNormalAttribute);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keys.h"
 #include "console/memory_console.h"
 
 namespace screen {
@@ -10,6 +11,7 @@ namespace {
 using console::Cell;
 using console::Input;
 using console::MemoryConsole;
+namespace keys = console::keys;
 
 // A screen where every cell differs from its neighbours, so a cell put back
 // in the wrong place shows.
@@ -141,20 +143,23 @@ const YesNoCase kYesNoCases[] = {
     {"LowerY", false, {K::Key('y')}, true, 'Y', 0},
     {"N", true, {K::Key('N')}, false, 'N', 0},
     {"LowerN", true, {K::Key('n')}, false, 'N', 0},
-    {"EnterKeepsY", true, {K::Key(13)}, true, 'Y', 0},
-    {"EnterKeepsN", false, {K::Key(13)}, false, 'N', 0},
-    {"EscKeepsY", true, {K::Key(27)}, true, 'Y', 0},
-    {"DelThenEnter", true, {K::Extended(83), K::Key(13)}, false, '\xFA', 0},
-    {"AltDThenEnter", true, {K::Extended(32), K::Key(13)}, false, '\xFA', 0},
-    {"DelThenEscGivesEntryAnswer", true, {K::Extended(83), K::Key(27)}, true, 'Y', 0},
-    {"DelThenY", true, {K::Extended(83), K::Key('y')}, true, 'Y', 0},
+    {"EnterKeepsY", true, {K::Key(keys::kEnter)}, true, 'Y', 0},
+    {"EnterKeepsN", false, {K::Key(keys::kEnter)}, false, 'N', 0},
+    {"EscKeepsY", true, {K::Key(keys::kEsc)}, true, 'Y', 0},
+    {"DelThenEnter", true, {K::Extended(keys::kDel), K::Key(keys::kEnter)}, false, '\xFA', 0},
+    {"AltDThenEnter", true, {K::Extended(keys::kAltD), K::Key(keys::kEnter)}, false, '\xFA', 0},
+    {"DelThenEscGivesEntryAnswer", true, {K::Extended(keys::kDel), K::Key(keys::kEsc)}, true, 'Y',
+     0},
+    {"DelThenY", true, {K::Extended(keys::kDel), K::Key('y')}, true, 'Y', 0},
     {"QuietKeys", false,
-     {K::Key(8), K::Extended(82), K::Extended(71), K::Extended(79), K::Extended(75),
-      K::Extended(77), K::Key(13)},
+     {K::Key(keys::kBackspace), K::Extended(keys::kIns), K::Extended(keys::kHome),
+      K::Extended(keys::kEnd), K::Extended(keys::kLeft), K::Extended(keys::kRight),
+      K::Key(keys::kEnter)},
      false, 'N', 0},
     {"OtherKeysBeep", true,
-     {K::Key('1'), K::Key('S'), K::Key(' '), K::Extended(59), K::Key(13)}, true, 'Y', 4},
-    {"LeftClickIsEnter", true, {K::Extended(83), K::LeftClick()}, false, '\xFA', 0},
+     {K::Key('1'), K::Key('S'), K::Key(' '), K::Extended(keys::kF1), K::Key(keys::kEnter)}, true,
+     'Y', 4},
+    {"LeftClickIsEnter", true, {K::Extended(keys::kDel), K::LeftClick()}, false, '\xFA', 0},
     {"RightClickIsEsc", true, {K::Key('x'), K::RightClick()}, true, 'Y', 1},
 };
 
@@ -165,7 +170,7 @@ TEST(AskYesNoTest, MouseReportsOnlyWhileAsking) {
   MemoryConsole con;
   con.SetCursor({1, 1, console::CursorShape::kHidden, false});
   bool flag = true;
-  con.Press(Input::Key(13));
+  con.Press(Input::Key(keys::kEnter));
   AskYesNo(con, 49, 5, "", 0, flag);
   auto mouse = con.EventsOf(MemoryConsole::Event::Kind::kMouse);
   ASSERT_EQ(mouse.size(), 2u);

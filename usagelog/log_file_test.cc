@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "usagelog/calendar.h"
 #include "usagelog/faulty_file_ops.h"
@@ -181,7 +182,7 @@ TEST_F(LogFileTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
   ReadUsageLog(state);
   state.graph_changed = true;
   const console::Screen before = con_.cells();
-  con_.Press(Input::Extended(68));  // an extended key at "Press ANY key"
+  con_.Press(Input::Extended(console::keys::kF10));  // an extended key at "Press ANY key"
   con_.Press(Input::Key('z'));
   SaveUsageLog(state);
 
@@ -329,7 +330,8 @@ struct LinkCase {
   const char* saved_in;                 // the file that holds the new record, or ""
 };
 
-void SwapInLinkToVictim() {
+// TIMELOG.BBS, a file or a link, made a link to victim.bbs.
+void LinkTheLogToVictim() {
   std::filesystem::remove(kLogFileName);
   std::filesystem::create_symlink("victim.bbs", kLogFileName);
 }
@@ -340,10 +342,6 @@ void SwapInDanglingLink() {
 void ReplaceTheLogByANewFile() {
   WriteFileBytes("new.tmp", SampleRecord());
   std::filesystem::rename("new.tmp", kLogFileName);
-}
-void PointTheLinkAtVictim() {
-  std::filesystem::remove(kLogFileName);
-  std::filesystem::create_symlink("victim.bbs", kLogFileName);
 }
 void ReplaceTheLinksTarget() {
   WriteFileBytes("new.tmp", SampleRecord());
@@ -388,11 +386,11 @@ TEST_P(LinkTest, SaveWritesOnlyWhereStartUpFoundTheLog) {
 }
 
 const LinkCase kLinkCases[] = {
-    {"FileThenLinkToAnotherFile", false, SwapInLinkToVictim, kErrorNotTheLog, ""},
+    {"FileThenLinkToAnotherFile", false, LinkTheLogToVictim, kErrorNotTheLog, ""},
     {"FileThenDanglingLink", false, SwapInDanglingLink, kErrorNotTheLog, ""},
     {"FileReplacedByANewFile", false, ReplaceTheLogByANewFile, -1, kLogFileName},
     {"LinkLeftAlone", true, LeaveAlone, -1, "real.bbs"},
-    {"LinkPointedElsewhere", true, PointTheLinkAtVictim, kErrorNotTheLog, ""},
+    {"LinkPointedElsewhere", true, LinkTheLogToVictim, kErrorNotTheLog, ""},
     {"LinksTargetReplaced", true, ReplaceTheLinksTarget, kErrorNotTheLog, ""},
     {"LinksTargetRemoved", true, RemoveTheLinksTarget, kErrorNotTheLog, ""},
 };

@@ -34,11 +34,11 @@ def expected(name):
 
 class CommandLineTest(bt.TerminalTest):
 
-    def run_busyplot(self, *args, cwd=None, date=bt.TYPICAL_DATE, timeout=10):
+    def run_busyplot(self, *args, cwd=None, date=bt.TYPICAL_DATE, timeout=10, stdout=subprocess.PIPE):
         env = dict(os.environ, **bt.fake_date_env(date))
         return subprocess.run([bt.PROGRAMS["busyplot"], *args], cwd=cwd or self.dir,
-                              stdin=subprocess.DEVNULL, capture_output=True, env=env,
-                              timeout=timeout)
+                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              env=env, timeout=timeout)
 
     def test_argument_lists(self):
         self.write_log(printed_log())
@@ -80,6 +80,13 @@ class CommandLineTest(bt.TerminalTest):
                     self.assertEqual(run.stdout, b"")
                 self.assertRegex(run.stderr, b"^" + err + (b"" if err.endswith(b" ") or
                                                            err.endswith(b": ") else b"$"))
+        # Standard output that takes no byte: one line says so, exit 1.
+        for args in (["--help"], ["--version"], ["--print"], ["--print=json"]):
+            with self.subTest(args=args, stdout="/dev/full"):
+                with open("/dev/full", "wb") as full:
+                    run = self.run_busyplot(*args, stdout=full)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr, b"busyplot: write error: No space left on device\n")
         help_text = self.run_busyplot("--help").stdout
         usage_error = self.run_busyplot("--bogus").stderr
         self.assertTrue(usage_error.endswith(help_text), "the usage of an error is --help's")

@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
 from pc_screens import typical_log  # noqa: E402
 from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
-from terminal_matrix import Display  # noqa: E402
+from terminal_matrix import Display, window_pixels  # noqa: E402
 
 SKIP = 77
 FONT = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1"
@@ -93,27 +93,9 @@ def colour_name(rgb):
     return ("bright " if top >= 0xF0 or low >= 0x40 else "") + base
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
-
-
-def cells_of(shot, directory):
-    """The 80 x 25 cells of a window's screenshot as (background, ink)."""
-    ppm = os.path.join(directory, "cells.ppm")
-    subprocess.run(["convert", shot, ppm], check=True)
-    width, height, pixels = read_ppm(ppm)
+def cells_of(width, height, pixels):
+    """The 80 x 25 cells of a window's picture (RGB bytes) as (background,
+    ink, the shape of the ink)."""
     cw, ch = width // 80, height // 25
     bx, by = (width - 80 * cw) // 2, (height - 25 * ch) // 2
     named = {}
@@ -211,7 +193,7 @@ class Case:
         for key in ("F3", "Up", "Escape"):
             display.run("xdotool", "key", key)
             time.sleep(0.4)
-        before = self.picture_of(display, window)[1]
+        before = self.picture_of(display, window)
         display.run("xdotool", "key", "F10")
         self.screens["question"] = self.settled_shot(display, window, before, "question")
         display.run("xdotool", "key", "N")
@@ -233,12 +215,10 @@ class Case:
 
     def picture_of(self, display, window):
         """The window's cells, the cursor's cell left out (it may blink)."""
-        shot = os.path.join(self.dir, "now.png")
-        display.run("import", "-window", window, shot)
-        cells = cells_of(shot, self.dir)
+        cells = cells_of(*window_pixels(display, window, os.path.join(self.dir, "now.ppm")))
         for column, row in CURSOR_CELL:
             cells[row - 1][column - 1] = None
-        return shot, cells
+        return cells
 
     def settled_shot(self, display, window, before, what):
         """Waits for the window to show the program's screen (not a blank
@@ -247,7 +227,7 @@ class Case:
         deadline = time.monotonic() + TIMEOUT
         last = None
         while True:
-            shot, now = self.picture_of(display, window)
+            now = self.picture_of(display, window)
             blank = all(cell is None or cell[:2] == ("black", None) for line in now
                         for cell in line)
             if now == last and now != before and not blank:
@@ -257,7 +237,8 @@ class Case:
             last = now
             time.sleep(0.1)
         if self.shots:
-            shutil.copyfile(shot, os.path.join(self.shots, "%s-%s.png" % (self.name, what)))
+            display.run("import", "-window", window,
+                        os.path.join(self.shots, "%s-%s.png" % (self.name, what)))
         return now
 
 
@@ -280,7 +261,7 @@ def main():
     names = args.cases.split(",")
     if REFERENCE not in names:
         names.insert(0, REFERENCE)
-    needed = {"Xvfb", "xdotool", "xwd", "convert", "import"}
+    needed = {"Xvfb", "xdotool", "import"}
     for name in names:
         needed.update(CASES[name][0])
     missing = sorted(t for t in needed if shutil.which(t) is None)

@@ -162,6 +162,31 @@ class Display:
         self.proc.wait()
 
 
+def read_ppm(path):
+    """(width, height, RGB bytes) of a binary PPM file of 8-bit samples."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise RuntimeError("not a PPM of 8-bit samples: %s" % path)
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + 3 * width * height]
+
+
+def window_pixels(display, window, path):
+    """The window's picture now: (width, height, RGB bytes)."""
+    display.run("import", "-window", window, "-depth", "8", "ppm:" + path)
+    return read_ppm(path)
+
+
 class Matrix:
     """One terminal on its display, running busyplot over and over."""
 
@@ -345,12 +370,9 @@ class Matrix:
             shutil.copyfile(shot, self.screenshot)
         # The whole screen but xterm's border of 2 pixels, which is the
         # terminal's own.
-        x1, y1, x2, y2 = 2, 2, self.width - 2, self.height - 2
-        out = self.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (x2 - x1, y2 - y1, x1, y1),
-                               "+repage", "-fill", "black", "+opaque", "white",
-                               "-fill", "white", "-opaque", "white",
-                               "-format", "%[fx:int(mean*w*h+0.5)]", "info:").stdout.decode()
-        white = int(out or "0")
+        width, height, pixels = window_pixels(self.display, self.window, self.path("graph.ppm"))
+        white = sum(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] == b"\xff\xff\xff"
+                    for y in range(2, height - 2) for x in range(2, width - 2))
         self.results["graph on light background"] = (
             "ok" if white == 0 else "FAIL: %d pixels of the white background in the graph" % white)
 
@@ -424,7 +446,7 @@ def main():
     args = parser.parse_args()
     names = args.terminals.split(",")
     answers = [a for a in ANSWERS if args.answers is None or a[0] in args.answers.split(";")]
-    needed = {"Xvfb", "xdotool", "xwd", "convert", "import", "faketime"}
+    needed = {"Xvfb", "xdotool", "xwd", "import", "faketime"}
     for name in names:
         needed.update(TERMINALS[name][0])
     missing = sorted(t for t in needed if shutil.which(t) is None)
