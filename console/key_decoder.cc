@@ -171,6 +171,10 @@ Unit DecodeCsi(std::string_view s, Context& c) {
     c.events.device_attributes = true;
     return {i + 1, std::nullopt};
   }
+  if (s.substr(2, i - 1) == "0n") {  // device status: ready
+    c.events.status_report = true;
+    return {i + 1, std::nullopt};
+  }
   return {i + 1, Lookup(s.substr(1, i))};
 }
 
@@ -218,6 +222,10 @@ Unit DecodeEscape(std::string_view s, Context& c) {
     // with Escape, which the PC keeps to itself).
     if (s.size() < 3) return {};
     if (At(s, 2) != '[' && At(s, 2) != 'O') return {2, Plain(kEsc)};
+    // GNU screen, while the mouse is reported, holds a lone ESC until the
+    // terminal sends more: ESC then the status reply it was asked for is
+    // the Escape key, and the reply.
+    if (s.substr(1, 4) == "\x1b[0n") return {1, Plain(kEsc)};
     Unit inner = DecodeEscape(s.substr(1), c);
     if (inner.length == 0) return {};
     return {inner.length + 1, std::nullopt};

@@ -26,6 +26,7 @@ struct DecoderOptions {
 struct TerminalEvents {
   int cursor_style = -1;           // the DECSCUSR number a DECRQSS reply told
   bool device_attributes = false;  // a primary device attributes reply came
+  bool status_report = false;      // a device status reply ("ready") came
   bool repaint = false;            // Ctrl-L: repaint the whole screen
   int mouse_down = -1;             // the last button report: 1 a press, 0 a release
 };

@@ -117,6 +117,10 @@ TEST(KeyDecoderTest, EscapeWithAnotherKeyIsOneKeyOrNone) {
       {"\x1b\x1bx", {K(kEsc), K('x')}},
       {"\x1b\x1b\x1b\x1bx", {K(kEsc), K(kEsc), K('x')}},
       {"\x1b\x1b\r", {K(kEsc), K(kEnter)}},
+      // GNU screen's held ESC, brought along by a status reply.
+      {"\x1b\x1b[0n", {K(kEsc)}},
+      {"\x1b\x1b[0nx\x1b[0n", {K(kEsc), K('x')}},
+      {"\x1b\x1b[5n", {}},
   });
 }
 
@@ -166,6 +170,13 @@ TEST(KeyDecoderTest, TerminalReplies) {
     EXPECT_EQ(events.cursor_style, r.cursor_style) << Printable(r.bytes);
     EXPECT_EQ(events.device_attributes, r.device_attributes) << Printable(r.bytes);
     EXPECT_EQ(Describe(out), Describe(r.keys)) << Printable(r.bytes);
+  }
+  // The status reply ("ready"), also after the ESC GNU screen held back.
+  for (const std::string bytes : {"\x1b[0n", "\x1b\x1b[0n"}) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    EXPECT_EQ(DecodeKeys(bytes, false, out, options, &events), bytes.size()) << Printable(bytes);
+    EXPECT_TRUE(events.status_report) << Printable(bytes);
   }
   // A reply cut short waits for its end, and once idle goes whole.
   std::vector<Input> out;
@@ -267,6 +278,7 @@ TEST(KeyDecoderTest, IncompleteTail) {
       {"\x1bO", 0, {}, {}},
       {"\x1b[[", 0, {}, {}},
       {"\x1b\x1b[", 0, {}, {K(kEsc)}},
+      {"\x1b\x1b[0", 0, {}, {K(kEsc)}},
       {"\xe2\x96", 0, {}, {}},
       {"\x1b\xc3", 0, {}, {}},
   };

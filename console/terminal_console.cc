@@ -48,6 +48,16 @@ constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
 constexpr char kMetaRestore[] = "\x1b[?1036r";
 // The Linux console's bell pitch and length back to their defaults.
 constexpr char kRestoreBell[] = "\x1b[10]\x1b[11]";
+// GNU screen, while the mouse is reported, holds a lone ESC until the next
+// bytes from the terminal it runs in, however long that takes. While the
+// question waits there, the outer terminal is asked for its status (passed
+// through screen as a device control string) whenever no byte has come for
+// a moment: its reply brings a held ESC along. A terminal that does not
+// answer within a second is not asked again.
+constexpr char kStatusThroughScreen[] = "\x1bP\x1b[5n\x1b\\";
+constexpr int kStatusEveryMs = 100;
+constexpr int kStatusReplyWaitMs = 1000;
+
 // The cursor style (DECRQSS), then the device attributes that every
 // terminal answers, so that the end knows when no more replies will come.
 constexpr char kQueries[] = "\x1bP$q q\x1b\\\x1b[c";
@@ -217,6 +227,9 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  const char* screen_session = std::getenv("STY");
+  ask_status_ = term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
+                screen_session != nullptr && *screen_session != '\0';
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);
@@ -259,7 +272,8 @@ TerminalConsole::~TerminalConsole() {
   WriteBounded(bytes);
   // Replies still on their way would reach the shell: wait for them, a
   // little, and discard whatever is left of the input.
-  if (reply_awaited_) ReadFor(kReplyWaitMs, [this] { return !reply_awaited_; });
+  if (reply_awaited_ || status_asked_ms_ >= 0)
+    ReadFor(kReplyWaitMs, [this] { return !reply_awaited_ && status_asked_ms_ < 0; });
   tcsetattr(input_fd_, TCSANOW, &g_saved_modes);
   tcflush(input_fd_, TCIFLUSH);
   for (int s : kEndingSignals) sigaction(s, &g_previous[s], nullptr);
@@ -428,6 +442,11 @@ void TerminalConsole::Decode(bool idle) {
     g_restore_shape_length = shape.size();
     if (!writer_.ShapeChanged()) writer_.SetCursorShapes(true);
   }
+  if (events_.status_report) {
+    events_.status_report = false;
+    status_asked_ms_ = -1;
+    status_answered_ = true;
+  }
   if (events_.device_attributes) {
     events_.device_attributes = false;
     reply_awaited_ = false;
@@ -495,7 +514,11 @@ Input TerminalConsole::NextInput() {
       return next;
     }
     if (unread_.empty()) {
-      if (!WaitForInput(-1)) continue;
+      const bool ask = mouse_on_ && ask_status_;
+      if (!WaitForInput(ask ? kStatusEveryMs : -1)) {
+        if (ask && wait_timed_out_) AskStatus();
+        continue;
+      }
     } else {
       // Part of a key: the rest comes at once, or it was a lone ESC.
       const int left = escape_wait_ms_ - MillisecondsSinceLastByte();
@@ -556,6 +579,21 @@ Date TerminalConsole::Today() {
   tm local{};
   localtime_r(&now, &local);
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void TerminalConsole::AskStatus() {
+  if (status_asked_ms_ >= 0) {
+    if (NowMs() - status_asked_ms_ < kStatusReplyWaitMs) return;
+    // No reply: a terminal that never answered is not asked again; one that
+    // did is asked anew (screen may have been detached meanwhile).
+    status_asked_ms_ = -1;
+    if (!status_answered_) {
+      ask_status_ = false;
+      return;
+    }
+  }
+  status_asked_ms_ = NowMs();
+  WriteAll(kStatusThroughScreen);
 }
 
 void TerminalConsole::EnableMouse(bool on) {

@@ -66,6 +66,9 @@ class TerminalConsole : public Console {
   // run).
   bool ReadBytes();
   void Decode(bool idle);
+  // Asks the terminal outside GNU screen for its status, unless a question
+  // is still unanswered.
+  void AskStatus();
   // Reads and decodes what arrives for up to `milliseconds`, settling a lone
   // ESC when its wait runs out; returns early once `done` holds.
   template <typename Done>
@@ -91,6 +94,11 @@ class TerminalConsole : public Console {
   long last_byte_ms_ = 0;
   bool linux_console_ = false;
   bool mouse_on_ = false;      // the question waits
+  // Under GNU screen: the outer terminal asked for its status while the
+  // question waits, so that a lone ESC screen holds comes through.
+  bool ask_status_ = false;
+  bool status_answered_ = false;  // a status reply has come
+  long status_asked_ms_ = -1;     // when the unanswered question went out
   bool ending_ = false;        // in the destructor: nothing may throw
   int bell_hertz_ = -1, bell_milliseconds_ = -1;
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -286,6 +287,67 @@ TEST_F(TerminalConsoleTest, ClickReleaseIsConsumed) {
   release.join();
   EXPECT_FALSE(InputLeftInTheTerminal());
   EXPECT_FALSE(console_->KeyPressed());
+}
+
+// GNU screen holds a lone ESC while the mouse is reported, until the
+// terminal it runs in sends more. Under screen the question asks that
+// terminal for its status whenever no byte has come for a moment, and the
+// reply brings the ESC along; a terminal that never answers is asked once.
+// Outside screen nothing is asked.
+TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
+  const std::string ask = "\x1bP\x1b[5n\x1b\\";
+  const char* term = std::getenv("TERM");
+  const std::string saved_term = term != nullptr ? term : "";
+  // Counts the questions the console sends within `ms`; answers the first
+  // with `reply` (if any), then types `key`.
+  auto outer = [this, &ask](int ms, std::string reply, std::string key, int& asked) {
+    std::string seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+      if (!reply.empty() && seen.find(ask) != std::string::npos) {
+        Type(reply);
+        reply.clear();
+      }
+    }
+    for (size_t at = seen.find(ask); at != std::string::npos; at = seen.find(ask, at + 1)) ++asked;
+    Type(key);
+  };
+  struct Case {
+    const char* name;
+    const char* sty;
+    std::string reply;
+    int listen_ms;
+    int key;
+    int asked;
+  };
+  const Case cases[] = {
+      {"screen, ESC held until the reply", "1.pts-0.host", "\x1b\x1b[0n", 400, 27, 1},
+      {"screen, the outer terminal silent", "1.pts-0.host", "", 1500, 'y', 1},
+      {"no screen", nullptr, "\x1b[0n", 400, 'y', 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TERM", "screen", 1);
+    if (c.sty) setenv("STY", c.sty, 1);
+    else unsetenv("STY");
+    Reopen();
+    console_->EnableMouse(true);
+    int asked = 0;
+    std::thread terminal(outer, c.listen_ms, c.reply, "y", std::ref(asked));
+    EXPECT_EQ(console_->ReadKey(), c.key);
+    terminal.join();
+    EXPECT_EQ(asked, c.asked);
+    console_->EnableMouse(false);
+  }
+  unsetenv("STY");
+  if (term != nullptr) setenv("TERM", saved_term.c_str(), 1);
+  else unsetenv("TERM");
+  Reopen();
 }
 
 // xterm and mlterm send Alt-D as "ä" (the letter with its eighth bit set):

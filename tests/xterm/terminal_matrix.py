@@ -124,8 +124,6 @@ def _open(reason, check, *terminals):
 
 
 OPEN = {
-    **_open("screen holds a lone ESC while the mouse is reported (ESC twice works)", "ESC",
-            "screen"),
 }
 
 
