@@ -2,14 +2,9 @@
 // holds cells, with a reader that opens the log for reading only.
 #include "app/print.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/run.h"
 #include "console/cp437.h"
@@ -51,21 +46,9 @@ class CellConsole : public console::Console {
 class ReadOnlyLogReader : public LogReader {
  public:
   void Open(ProgramState& state) override {
-    // Not blocking, so that a FIFO in the log's place cannot hang the print.
-    const int fd = ::open(usagelog::kLogFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) Fail(1, std::strerror(errno));
-    struct stat st {};
-    const char* reason = nullptr;
-    if (::fstat(fd, &st) != 0)
-      reason = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-      reason = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-      reason = "not a regular file";
-    if (reason) {
-      ::close(fd);
-      Fail(1, reason);
-    }
+    errno = 0;
+    const int fd = state.files.OpenReadOnly(usagelog::kLogFileName);
+    if (fd < 0) Fail(1, state.files.ErrorText(errno > 0 ? errno : EIO));
     state.log_fd = fd;
   }
 
@@ -78,7 +61,7 @@ class ReadOnlyLogReader : public LogReader {
     state.log_fd = -1;
     if (n < 0) {
       state.files.Close(fd);
-      Fail(read_error, std::strerror(read_error));
+      Fail(read_error, state.files.ErrorText(read_error));
     }
     if (n < usagelog::kRecordSize) {
       state.files.Close(fd);
@@ -87,7 +70,7 @@ class ReadOnlyLogReader : public LogReader {
     errno = 0;
     if (state.files.Close(fd) != 0) {
       const int close_error = errno > 0 ? errno : EIO;
-      Fail(close_error, std::strerror(close_error));
+      Fail(close_error, state.files.ErrorText(close_error));
     }
     state.log = usagelog::DecodeUsageLog(bytes);
     stored = state.log;

@@ -3,9 +3,9 @@
 #include "app/print.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "app/run.h"
 #include "console/frame_writer.h"
@@ -18,6 +18,14 @@ namespace {
 
 using usagelog::FileCall;
 using usagelog::kLogFileName;
+
+// The log's write permission: off, as a read-only file (the PC's attribute
+// on Windows).
+void SetWritable(bool writable) {
+  namespace fs = std::filesystem;
+  fs::permissions(kLogFileName, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  writable ? fs::perm_options::add : fs::perm_options::remove);
+}
 
 std::vector<uint8_t> Record(const std::string& log_start, uint8_t length,
                             std::vector<std::pair<int, uint16_t>> hours) {
@@ -50,15 +58,15 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
     std::vector<uint8_t> file = c.record;
     file.push_back('x');  // a byte past the record, kept
     usagelog::WriteFileBytes(kLogFileName, file);
-    ASSERT_EQ(chmod(kLogFileName, 0444), 0);
+    SetWritable(false);
 
     console::MemoryConsole con;
     con.SetToday(c.today);
-    usagelog::PosixFileOps files;
+    usagelog::SystemFileOps files;
     usagelog::ProgramState state(con, files);
-    ASSERT_EQ(chmod(kLogFileName, 0644), 0);  // the run needs write access
+    SetWritable(true);  // the run needs write access
     StartUp(state);
-    ASSERT_EQ(chmod(kLogFileName, 0444), 0);
+    SetWritable(false);
 
     for (auto [format, print_format] : {std::pair{GraphFormat::kText, console::PrintFormat::kText},
                                         {GraphFormat::kAnsi, console::PrintFormat::kAnsi},
@@ -69,6 +77,7 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
       EXPECT_EQ(printed.output, console::PrintScreen(con.cells(), print_format)) << printed.output;
     }
     EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), file) << "the log as it was";
+    SetWritable(true);  // so that the directory can be removed
   }
 }
 
@@ -83,13 +92,30 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
     int exit_code;
     const char* reason;
   };
+  // The errors the system gives, in its words (on Windows the files' errno
+  // carries its own error codes, and the words are wine's, which the tests
+  // run under; Windows itself words them longer).
+#ifdef _WIN32
+  constexpr int kReadError = 30, kCloseError = 112, kOpenError = 5;
+  const char* const missing = "File not found.";
+  const char* const read_error = "Read fault.";
+  const char* const close_error = "Disk full.";
+  const char* const open_error = "Access denied.";
+#else
+  constexpr int kReadError = EIO, kCloseError = ENOSPC, kOpenError = EACCES;
+  const char* const missing = "No such file or directory";
+  const char* const read_error = "Input/output error";
+  const char* const close_error = "No space left on device";
+  const char* const open_error = "Permission denied";
+#endif
   const Case cases[] = {
-      {"missing", {}, FileCall::kRead, 0, false, 1, "No such file or directory"},
-      {"read error", record, FileCall::kRead, EIO, false, EIO, "Input/output error"},
+      {"missing", {}, FileCall::kRead, 0, false, 1, missing},
+      {"open error", record, FileCall::kOpenReadOnly, kOpenError, false, 1, open_error},
+      {"read error", record, FileCall::kRead, kReadError, false, kReadError, read_error},
       {"short read", record, FileCall::kRead, 0, true, 100, "shorter than 71 bytes"},
       {"short file", {record.begin(), record.end() - 1}, FileCall::kRead, 0, false, 100,
        "shorter than 71 bytes"},
-      {"close error", record, FileCall::kClose, ENOSPC, false, ENOSPC, "No space left on device"},
+      {"close error", record, FileCall::kClose, kCloseError, false, kCloseError, close_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +128,20 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
     EXPECT_EQ(printed.output, "");
     EXPECT_EQ(printed.error, std::string("busyplot: TIMELOG.BBS: ") + c.reason + "\n");
   }
+}
+
+TEST(PrintGraphTest, ADirectoryInTheLogsPlaceIsNoLog) {
+  usagelog::ScopedTempDir dir;
+  std::filesystem::create_directory(kLogFileName);
+  usagelog::SystemFileOps files;
+  const PrintResult printed = PrintGraph(GraphFormat::kText, {1990, 10, 15}, files);
+  EXPECT_EQ(printed.exit_code, 1);
+  EXPECT_EQ(printed.output, "");
+#ifdef _WIN32
+  EXPECT_EQ(printed.error, "busyplot: TIMELOG.BBS: Access denied.\n");
+#else
+  EXPECT_EQ(printed.error, "busyplot: TIMELOG.BBS: Is a directory\n");
+#endif
 }
 
 TEST(JsonStringTest, EscapesQuotesBackslashesAndControls) {

@@ -32,8 +32,9 @@ enum class FileCall {
   kClose,
   kRemove,
   kIdentify,
+  kOpenReadOnly,
 };
-constexpr int kFileCalls = 10;
+constexpr int kFileCalls = 11;
 
 inline const char* FileCallName(FileCall call) {
   switch (call) {
@@ -47,6 +48,7 @@ inline const char* FileCallName(FileCall call) {
     case FileCall::kClose: return "Close";
     case FileCall::kRemove: return "Remove";
     case FileCall::kIdentify: return "Identify";
+    case FileCall::kOpenReadOnly: return "OpenReadOnly";
   }
   return "?";
 }
@@ -71,6 +73,10 @@ class FaultyFileOps : public SystemFileOps {
   int OpenReadWrite(const std::string& name, Links links) override {
     if (Fails(FileCall::kOpenReadWrite)) return -1;
     return SystemFileOps::OpenReadWrite(name, links);
+  }
+  int OpenReadOnly(const std::string& name) override {
+    if (Fails(FileCall::kOpenReadOnly)) return -1;
+    return SystemFileOps::OpenReadOnly(name);
   }
   int CreateNew(const std::string& name) override {
     if (Fails(FileCall::kCreateNew)) return -1;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace usagelog {
 namespace {
@@ -40,6 +41,26 @@ int PosixFileOps::OpenReadWrite(const std::string& name, Links links) {
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   int fd;
   do fd = ::open(name.c_str(), flags);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = NotRegularError(st.st_mode);
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+int PosixFileOps::OpenReadOnly(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = NotRegularError(st.st_mode);
+    return -1;
+  }
+  int fd;
+  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   int error = 0;
@@ -138,6 +159,11 @@ bool PosixFileOps::Writable(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string PosixFileOps::ErrorText(int error) {
+  if (error == ENXIO) return "not a regular file";
+  return std::strerror(error);
 }
 
 }  // namespace usagelog

@@ -33,6 +33,10 @@ class FileOps {
   // blocking: a FIFO, a socket or a device with ENXIO, a directory with
   // EISDIR. With Links::kRefuse a symbolic link at the name fails with ELOOP.
   virtual int OpenReadWrite(const std::string& name, Links links) = 0;
+  // Opens an existing regular file for reading only: no write permission
+  // needed, nothing written. Follows a symbolic link. Anything else fails as
+  // in OpenReadWrite, without being opened for use and without blocking.
+  virtual int OpenReadOnly(const std::string& name) = 0;
   // Makes a new empty file for reading and writing, with ordinary
   // permissions; fails with EEXIST when anything is at the name, a symbolic
   // link included (never followed).
@@ -53,6 +57,10 @@ class FileOps {
   // True when the permission bits let somebody write the file: the PC's
   // read-only attribute is a file that nobody may write, root included.
   virtual bool Writable(int fd) = 0;
+  // One line of text for an error these operations left in errno, as the
+  // system words it (ENXIO, their error for a file that is not a regular
+  // one, says just that).
+  virtual std::string ErrorText(int error) = 0;
 };
 
 // The real operations on the file system.
@@ -60,6 +68,7 @@ class PosixFileOps : public FileOps {
  public:
   bool IsSymbolicLink(const std::string& name) override;
   int OpenReadWrite(const std::string& name, Links links) override;
+  int OpenReadOnly(const std::string& name) override;
   int CreateNew(const std::string& name) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override;
@@ -70,6 +79,7 @@ class PosixFileOps : public FileOps {
   int Remove(const std::string& name) override;
   int Identify(int fd, FileIdentity& identity) override;
   bool Writable(int fd) override;
+  std::string ErrorText(int error) override;
 };
 
 }  // namespace usagelog

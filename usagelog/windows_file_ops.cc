@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace usagelog {
 namespace {
@@ -78,6 +79,23 @@ int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
   if (h == INVALID_HANDLE_VALUE) return Fail();
   // Whatever has taken the name since is looked at again: only a file on
   // disk is a log (not a device, a pipe or a directory).
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    return FailWith(ERROR_ACCESS_DENIED);
+  }
+  return Hold(h);
+}
+
+int WindowsFileOps::OpenReadOnly(const std::string& name) {
+  const std::wstring wide = Wide(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FailWith(ERROR_ACCESS_DENIED);
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -187,6 +205,25 @@ bool WindowsFileOps::Writable(int fd) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!h || !GetFileInformationByHandle(h, &info)) return false;
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::string WindowsFileOps::ErrorText(int error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n > 0 && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  // The message ends with a line break; any inside it become spaces.
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ')) wide.pop_back();
+  for (wchar_t& c : wide)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  if (wide.empty()) return "error " + std::to_string(error);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
+  return utf8;
 }
 
 }  // namespace usagelog

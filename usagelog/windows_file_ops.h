@@ -22,6 +22,9 @@ class WindowsFileOps : public FileOps {
   // open does on Windows; a link refused with 1921 (the name cannot be
   // resolved).
   int OpenReadWrite(const std::string& name, Links links) override;
+  // Shares reading and writing, so that a board may go on writing the log.
+  // A directory or anything not on disk fails as in OpenReadWrite.
+  int OpenReadOnly(const std::string& name) override;
   int CreateNew(const std::string& name) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
   // A full disk stores what fits and reports the count, as a short write.
@@ -36,6 +39,8 @@ class WindowsFileOps : public FileOps {
   int Identify(int fd, FileIdentity& identity) override;
   // False when the file has the read-only attribute.
   bool Writable(int fd) override;
+  // FormatMessage's text of the Windows error code, as UTF-8 on one line.
+  std::string ErrorText(int error) override;
 
  private:
   int Hold(void* handle);

@@ -41,8 +41,12 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$build/googletest" -j "$jobs" >/dev/null
   cmake --install "$build/googletest" >/dev/null
 fi
+# The native program, when built (test.sh builds it first), is what the
+# Windows prints are compared with.
+posix=""
+[ -x "$root/build/busyplot" ] && posix=$root/build/busyplot
 cmake -S . -B "$build/main" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" -DBUSYPLOT_WERROR=ON >/dev/null
+  -DGTest_DIR="$gtest/lib/cmake/GTest" -DBUSYPLOT_WERROR=ON -DBUSYPLOT_POSIX_PROGRAM="$posix" >/dev/null
 cmake --build "$build/main" -j "$jobs"
 # A test process that wine fails to start (seen once in a fresh prefix: no
 # output at all, 0.01 s) gets one more run; a test that fails twice fails.
