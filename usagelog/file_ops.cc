@@ -14,14 +14,9 @@ namespace {
 // The error of a file that is not a regular one.
 int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENXIO; }
 
-}  // namespace
-
-bool PosixFileOps::IsSymbolicLink(const std::string& name) {
-  struct stat st;
-  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-int PosixFileOps::OpenReadWrite(const std::string& name, Links links) {
+// Opens a regular file, `access` O_RDWR or O_RDONLY, never waiting and never
+// acting on anything else that has the name.
+int OpenRegular(const std::string& name, Links links, int access) {
   // Looked at before the open: opening a device may act on it, opening a
   // FIFO may wait for a writer.
   struct stat st;
@@ -37,7 +32,7 @@ int PosixFileOps::OpenReadWrite(const std::string& name, Links links) {
   }
   // Whatever has taken the name since is opened without waiting, never
   // through a link that may not be followed, and looked at again.
-  int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   int fd;
   do fd = ::open(name.c_str(), flags);
@@ -52,24 +47,19 @@ int PosixFileOps::OpenReadWrite(const std::string& name, Links links) {
   return -1;
 }
 
-int PosixFileOps::OpenReadOnly(const std::string& name) {
+}  // namespace
+
+bool PosixFileOps::IsSymbolicLink(const std::string& name) {
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) {
-    errno = NotRegularError(st.st_mode);
-    return -1;
-  }
-  int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  int error = 0;
-  if (::fstat(fd, &st) != 0) error = errno;
-  else if (!S_ISREG(st.st_mode)) error = NotRegularError(st.st_mode);
-  if (error == 0) return fd;
-  ::close(fd);
-  errno = error;
-  return -1;
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int PosixFileOps::OpenReadWrite(const std::string& name, Links links) {
+  return OpenRegular(name, links, O_RDWR);
+}
+
+int PosixFileOps::OpenReadOnly(const std::string& name) {
+  return OpenRegular(name, Links::kFollow, O_RDONLY);
 }
 
 int PosixFileOps::CreateNew(const std::string& name) {

@@ -63,7 +63,7 @@ bool WindowsFileOps::IsSymbolicLink(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
+int WindowsFileOps::OpenExisting(const std::string& name, Links links, unsigned long access) {
   const std::wstring wide = Wide(name);
   // Looked at before the open, which a directory or a refused link must
   // not get as far as.
@@ -74,7 +74,7 @@ int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FailWith(ERROR_ACCESS_DENIED);
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (links == Links::kRefuse) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail();
   // Whatever has taken the name since is looked at again: only a file on
@@ -88,21 +88,12 @@ int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
   return Hold(h);
 }
 
+int WindowsFileOps::OpenReadWrite(const std::string& name, Links links) {
+  return OpenExisting(name, links, GENERIC_READ | GENERIC_WRITE);
+}
+
 int WindowsFileOps::OpenReadOnly(const std::string& name) {
-  const std::wstring wide = Wide(name);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FailWith(ERROR_ACCESS_DENIED);
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Fail();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(h);
-    return FailWith(ERROR_ACCESS_DENIED);
-  }
-  return Hold(h);
+  return OpenExisting(name, Links::kFollow, GENERIC_READ);
 }
 
 int WindowsFileOps::CreateNew(const std::string& name) {

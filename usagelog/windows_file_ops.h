@@ -43,6 +43,9 @@ class WindowsFileOps : public FileOps {
   std::string ErrorText(int error) override;
 
  private:
+  // Opens an existing file on disk with `access` (GENERIC_READ, or with
+  // GENERIC_WRITE too); a directory, a device or a pipe is refused.
+  int OpenExisting(const std::string& name, Links links, unsigned long access);
   int Hold(void* handle);
   void* HandleOf(int fd) const;
   std::vector<void*> handles_;  // by descriptor; null where free
