@@ -228,7 +228,11 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   const char* screen_session = std::getenv("STY");
-  ask_status_ = term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
+  // A code page 437 terminal (a board caller's program, ANSI.SYS and its
+  // heirs) may print a device control string or a query it does not know:
+  // it is asked nothing, and its cursor's shape is left alone.
+  const bool asks = !linux_console_ && charset != Charset::kCp437;
+  ask_status_ = asks && term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
                 screen_session != nullptr && *screen_session != '\0';
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
@@ -238,7 +242,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   // terminal's stood; ESC 8 brings it back there.
   cursor_ = Cursor{1, 1, CursorShape::kUnderline, true};
   std::string start = "\x1b" "7\x1b[?7l";
-  if (!linux_console_) {
+  if (asks) {
     start += kQueries;
     reply_awaited_ = true;
     decoder_options_.expect_replies = true;

@@ -362,6 +362,42 @@ TEST_F(TerminalConsoleTest, EightBitAltDInTheQuestion) {
   EXPECT_EQ(console_->ReadKey(), 0x84);
 }
 
+// A code page 437 terminal is sent no query or device control string it
+// might print, also under GNU screen while the question waits; a UTF-8 one
+// is asked for its cursor's shape, and screen's outer terminal for its status.
+TEST_F(TerminalConsoleTest, CodePage437TerminalIsAskedNothing) {
+  const char* term = std::getenv("TERM");
+  const std::string saved_term = term != nullptr ? term : "";
+  setenv("TERM", "screen", 1);
+  setenv("STY", "1.pts-0.host", 1);
+  struct Case {
+    Charset charset;
+    bool asked;
+  };
+  for (const Case& c : {Case{Charset::kUtf8, true}, Case{Charset::kCp437, false}}) {
+    SCOPED_TRACE(CharsetName(c.charset));
+    console_.reset();
+    Output();
+    console_ = std::make_unique<TerminalConsole>(slave_, slave_, c.charset);
+    console_->EnableMouse(true);
+    std::thread typist([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      Type("y");
+    });
+    EXPECT_EQ(console_->ReadKey(), 'y');
+    typist.join();
+    console_->EnableMouse(false);
+    const std::string out = Output();
+    EXPECT_EQ(out.rfind("\x1b" "7\x1b[?7l", 0), 0u);
+    EXPECT_EQ(out.find("\x1bP") != std::string::npos, c.asked);
+    EXPECT_EQ(out.find("\x1b[c") != std::string::npos, c.asked);
+  }
+  unsetenv("STY");
+  if (term != nullptr) setenv("TERM", saved_term.c_str(), 1);
+  else unsetenv("TERM");
+  Reopen();
+}
+
 // On a code page 437 terminal a typed byte is its code.
 TEST_F(TerminalConsoleTest, CodePage437Input) {
   Reopen(Charset::kCp437);
