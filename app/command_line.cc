@@ -1,0 +1,57 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/print.h"
+
+namespace app {
+namespace {
+
+// All of `text` to standard output: 0, or 1 after one line on standard
+// error saying why the write failed (a full disk, a closed pipe).
+int WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "busyplot: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, CommandLineHost& host) {
+  const Options options = ParseOptions(arguments);
+  using Action = Options::Action;
+  switch (options.action) {
+    case Action::kUsageError:
+      std::fprintf(stderr, "busyplot: %s\n%s", options.error.c_str(), UsageText().c_str());
+      return 2;
+    case Action::kHelp:
+      return WriteOut(UsageText() + host.UsageNote());
+    case Action::kVersion:
+      return WriteOut(VersionText());
+    case Action::kRun:
+    case Action::kPrint:
+      break;
+  }
+  if (options.directory) {
+    const std::string reason = host.EnterDirectory(*options.directory);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "busyplot: %s: %s\n", options.directory->c_str(), reason.c_str());
+      return 1;
+    }
+  }
+  if (options.action == Action::kPrint) {
+    const PrintResult printed = PrintGraph(options.format, host.Today(), host.Files());
+    if (printed.exit_code != 0) {
+      std::fputs(printed.error.c_str(), stderr);
+      return printed.exit_code;
+    }
+    return WriteOut(printed.output);
+  }
+  return host.RunInteractive(options);
+}
+
+}  // namespace app
