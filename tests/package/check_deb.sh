@@ -46,8 +46,8 @@ if [ "$install" = --install ]; then
   [ -f /usr/share/man/man1/busyplot.1 ] || fail "man page not installed"
   echo "check_deb: installed with dpkg -i"
 else
-  dpkg-deb -x "$deb" "$work/root"
-  program=$work/root/usr/bin/busyplot
+  dpkg-deb -x "$deb" "$work/unpacked"
+  program=$work/unpacked/usr/bin/busyplot
 fi
 
 got=$("$program" --version)
