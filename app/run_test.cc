@@ -7,6 +7,7 @@
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
+#include "usagelog/typical_log.h"
 #include "usagelog/usage_log.h"
 
 namespace app {
@@ -25,20 +26,7 @@ const Input kF1 = Input::Extended(keys::kF1), kF2 = Input::Extended(keys::kF2),
             kEsc = Input::Key(keys::kEsc), kEnter = Input::Key(keys::kEnter),
             kDel = Input::Extended(keys::kDel);
 
-// The log of the typical run: started 10-01-90, read on 10-15-90 (14 days,
-// LevelUnit 42): hour 0 at 420 minutes (level 10), hour 1 empty, hour 2 at
-// level 1, hour 3 at 19, hour 4 full.
-std::vector<uint8_t> TypicalLog() {
-  usagelog::UsageLog log;
-  usagelog::SetLogStartText(log, "10-01-90");
-  log.hour_minutes[0] = 420;
-  log.hour_minutes[2] = 42;
-  log.hour_minutes[3] = 798;
-  log.hour_minutes[4] = 840;
-  log.tail_words = {1, 2, 3, 4, 5, 6, 65535};
-  usagelog::RecordBytes b = usagelog::EncodeUsageLog(log);
-  return {b.begin(), b.end()};
-}
+using usagelog::TypicalLog;
 
 const char* const kTypicalScreen[] = {
     "      Percentage of hourly system usage for 01-10-90 to 15-10-90 (14 days)      ",

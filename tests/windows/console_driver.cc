@@ -29,6 +29,7 @@
 #include "console/memory_console.h"
 #include "console/windows_keys.h"
 #include "usagelog/log_file.h"
+#include "usagelog/typical_log.h"
 #include "usagelog/usage_log.h"
 #include "usagelog/windows_file_ops.h"
 
@@ -375,17 +376,7 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
 
 // --- The log and the checks of their own.
 
-std::vector<uint8_t> TypicalLog() {
-  usagelog::UsageLog log;
-  usagelog::SetLogStartText(log, "10-01-90");
-  log.hour_minutes[0] = 420;
-  log.hour_minutes[2] = 42;
-  log.hour_minutes[3] = 798;
-  log.hour_minutes[4] = 840;
-  log.tail_words = {1, 2, 3, 4, 5, 6, 65535};
-  const usagelog::RecordBytes b = usagelog::EncodeUsageLog(log);
-  return {b.begin(), b.end()};
-}
+using usagelog::TypicalLog;
 
 std::function<void(const Shown&, const std::string&)> RowHas(int row, std::string text) {
   return [row, text](const Shown& shown, const std::string& where) {
