@@ -66,7 +66,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         }
       } else if (name == "charset") {
         if (auto cs = required_value()) {
-          if (auto charset = console::ParseCharset(*cs))
+          if (auto charset = terminal::ParseCharset(*cs))
             options.charset = *charset;
           else
             fail("unknown charset '" + *cs + "' (utf8, cp437 or vt100)");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/charset.h"
+#include "terminal/charset.h"
 
 namespace app {
 
@@ -25,7 +25,7 @@ struct Options {
   Action action = Action::kRun;
   std::optional<std::string> directory;    // -C, --directory
   GraphFormat format = GraphFormat::kText;  // --print=FORMAT
-  std::optional<console::Charset> charset;  // --charset; else the locale's
+  std::optional<terminal::Charset> charset;  // --charset; else the locale's
   std::string error;                        // what made a usage error
 };
 

@@ -7,7 +7,7 @@ namespace app {
 namespace {
 
 using Action = Options::Action;
-using console::Charset;
+using terminal::Charset;
 
 struct Case {
   std::vector<std::string> arguments;

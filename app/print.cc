@@ -8,7 +8,7 @@
 
 #include "app/run.h"
 #include "console/cp437.h"
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 #include "usagelog/log_file.h"
 #include "usagelog/state.h"
 #include "usagelog/usage_log.h"
@@ -150,13 +150,13 @@ PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog:
   }
   switch (format) {
     case GraphFormat::kText:
-      result.output = console::PrintScreen(con.cells(), console::PrintFormat::kText);
+      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kText);
       break;
     case GraphFormat::kAnsi:
-      result.output = console::PrintScreen(con.cells(), console::PrintFormat::kAnsi);
+      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAnsi);
       break;
     case GraphFormat::kAns:
-      result.output = console::PrintScreen(con.cells(), console::PrintFormat::kAns);
+      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns);
       break;
     case GraphFormat::kJson:
       result.output = GraphJson(state, reader.stored, con.cells());

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/run.h"
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
@@ -68,13 +68,13 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
     StartUp(state);
     SetWritable(false);
 
-    for (auto [format, print_format] : {std::pair{GraphFormat::kText, console::PrintFormat::kText},
-                                        {GraphFormat::kAnsi, console::PrintFormat::kAnsi},
-                                        {GraphFormat::kAns, console::PrintFormat::kAns}}) {
+    for (auto [format, print_format] : {std::pair{GraphFormat::kText, terminal::PrintFormat::kText},
+                                        {GraphFormat::kAnsi, terminal::PrintFormat::kAnsi},
+                                        {GraphFormat::kAns, terminal::PrintFormat::kAns}}) {
       const PrintResult printed = PrintGraph(format, c.today, files);
       EXPECT_EQ(printed.exit_code, 0) << printed.error;
       EXPECT_EQ(printed.error, "");
-      EXPECT_EQ(printed.output, console::PrintScreen(con.cells(), print_format)) << printed.output;
+      EXPECT_EQ(printed.output, terminal::PrintScreen(con.cells(), print_format)) << printed.output;
     }
     EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), file) << "the log as it was";
     SetWritable(true);  // so that the directory can be removed

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "console/keys.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
@@ -39,15 +39,15 @@ std::string Describe(const std::vector<Input>& keys) {
 // One call on exactly `bytes`, copied to a heap block of that size, so that
 // a read past the end is caught by the address sanitizer.
 // The decoder's options for the check under way.
-console::DecoderOptions g_options;
+terminal::DecoderOptions g_options;
 
 size_t Decode(const std::string& bytes, bool idle, std::vector<Input>& out,
               const std::string& where) {
   std::unique_ptr<char[]> block(new char[bytes.size() ? bytes.size() : 1]);
   bytes.copy(block.get(), bytes.size());
   const size_t before = out.size();
-  console::TerminalEvents events;
-  const size_t used = console::DecodeKeys(std::string_view(block.get(), bytes.size()), idle, out,
+  terminal::TerminalEvents events;
+  const size_t used = terminal::DecodeKeys(std::string_view(block.get(), bytes.size()), idle, out,
                                           g_options, &events);
   FUZZ_REQUIRE(used <= bytes.size(), where + ": took more bytes than it was given");
   if (idle) FUZZ_REQUIRE(used == bytes.size(), where + ": bytes left after a pause");

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_input.h"
 #include "usagelog/calendar.h"
 #include "usagelog/calendar_oracle.h"
-#include "usagelog/file_ops.h"
+#include "posix/file_ops.h"
 #include "usagelog/scale.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"
@@ -135,7 +135,7 @@ void CheckStartUp(const uint8_t* data, size_t size) {
 
   MemoryConsole con;
   con.SetToday(date.date);
-  usagelog::PosixFileOps files;  // never called
+  posix::PosixFileOps files;  // never called
   ProgramState state(con, files);
   const usagelog::UsageLog loaded = usagelog::DecodeUsageLog(record);
   ComputeStartUp(state, record);

@@ -269,7 +269,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   // What the program would hold after start-up.
   MemoryConsole mirror_console;
   mirror_console.SetToday(date.date);
-  usagelog::PosixFileOps unused;
+  posix::PosixFileOps unused;
   usagelog::ProgramState mirror(mirror_console, unused);
   RecordBytes loaded{};
   std::copy_n(old_bytes.begin(), std::min(old_bytes.size(), loaded.size()), loaded.begin());

@@ -16,7 +16,9 @@
 
 #include "usagelog/file_ops.h"
 #ifdef _WIN32
-#include "usagelog/windows_file_ops.h"
+#include "windows/file_ops.h"
+#else
+#include "posix/file_ops.h"
 #endif
 
 namespace usagelog {
@@ -55,9 +57,9 @@ inline const char* FileCallName(FileCall call) {
 
 // The file operations of the platform the tests run on.
 #ifdef _WIN32
-using SystemFileOps = WindowsFileOps;
+using SystemFileOps = windows::WindowsFileOps;
 #else
-using SystemFileOps = PosixFileOps;
+using SystemFileOps = posix::PosixFileOps;
 #endif
 
 class FaultyFileOps : public SystemFileOps {

@@ -570,7 +570,7 @@ TEST(FullDiskTest, LogMadeAnewOnAFullDiskIsRemovedAgain) {
   } unmount{dir.path()};
   WriteFileBytes(kLogFileName, SampleRecord());
   MemoryConsole con;
-  PosixFileOps files;
+  posix::PosixFileOps files;
   ProgramState state(con, files);
   OpenUsageLog(state);
   ReadUsageLog(state);

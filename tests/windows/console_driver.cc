@@ -27,11 +27,11 @@
 #include "app/run.h"
 #include "console/cp437.h"
 #include "console/memory_console.h"
-#include "console/windows_keys.h"
+#include "windows/keys.h"
 #include "usagelog/log_file.h"
 #include "usagelog/typical_log.h"
 #include "usagelog/usage_log.h"
-#include "usagelog/windows_file_ops.h"
+#include "windows/file_ops.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ INPUT_RECORD KeyRecord(bool down, WORD vk, WORD scan, wchar_t ch, DWORD keys) {
 Press Key(WORD vk, WORD scan, wchar_t ch = 0, DWORD keys = 0) {
   Press p;
   p.records = {KeyRecord(true, vk, scan, ch, keys), KeyRecord(false, vk, scan, ch, keys)};
-  p.model = console::TranslateKeyEvent({true, vk, scan, static_cast<char16_t>(ch), keys});
+  p.model = windows::TranslateKeyEvent({true, vk, scan, static_cast<char16_t>(ch), keys});
   return p;
 }
 
@@ -221,7 +221,7 @@ Model RunModel(const fs::path& dir, const std::optional<std::vector<uint8_t>>& l
   ModelConsole con(normal);
   con.SetToday(Today());
   for (const Input& in : inputs) con.Press(in);
-  usagelog::WindowsFileOps files;
+  windows::WindowsFileOps files;
   Model m;
   try {
     m.exit_code = app::RunProgram(con, files);

@@ -16,8 +16,8 @@
 
 #include "app/command_line.h"
 #include "app/run.h"
-#include "console/windows_console.h"
-#include "usagelog/windows_file_ops.h"
+#include "windows/console.h"
+#include "windows/file_ops.h"
 
 namespace {
 
@@ -55,17 +55,17 @@ class WindowsHost : public app::CommandLineHost {
   }
   usagelog::FileOps& Files() override { return files_; }
   int RunInteractive(const app::Options&) override {
-    if (!console::StartedOnConsole()) {
+    if (!windows::StartedOnConsole()) {
       std::fputs("busyplot: needs a console on standard input and output\n", stderr);
       return 254;
     }
-    console::WindowsConsole windows_console;
+    windows::WindowsConsole windows_console;
     return app::RunProgram(windows_console, files_);
   }
   std::string UsageNote() override { return kWindowsUsageNote; }
 
  private:
-  usagelog::WindowsFileOps files_;
+  windows::WindowsFileOps files_;
 };
 
 }  // namespace

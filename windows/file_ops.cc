@@ -1,6 +1,6 @@
 // The Win32 file operations. Every failure leaves GetLastError's code in
 // errno.
-#include "usagelog/windows_file_ops.h"
+#include "windows/file_ops.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <string>
 
-namespace usagelog {
+namespace windows {
+
+using usagelog::FileIdentity;
+using usagelog::Links;
 namespace {
 
 // The name as Windows takes it; names are UTF-8 in the program.
@@ -217,4 +220,4 @@ std::string WindowsFileOps::ErrorText(int error) {
   return utf8;
 }
 
-}  // namespace usagelog
+}  // namespace windows

@@ -3,10 +3,20 @@
 
 #include <string>
 
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 #include "console/test_screens.h"
 
-namespace console {
+namespace terminal {
+
+using console::BlankScreen;
+using console::kHidden;
+using console::Put;
+
+using console::Attribute;
+using console::Cell;
+using console::Screen;
+using console::kCells;
+using console::kNormalAttribute;
 namespace {
 
 // The rows of a print, split at `end` (each row must end with it).
@@ -105,4 +115,4 @@ TEST(PrintScreenTest, NoCodeOrColourPrintsAControlByte) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

@@ -2,17 +2,17 @@
 // descriptors are this class's own small numbers for the handles it holds;
 // errno carries the system's error code (GetLastError: 2 file not found,
 // 5 access denied, ...), which the "Runtime error" line shows as the PC did.
-#ifndef BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_
-#define BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_
+#ifndef BUSYPLOT_WINDOWS_FILE_OPS_H_
+#define BUSYPLOT_WINDOWS_FILE_OPS_H_
 
 #include <string>
 #include <vector>
 
 #include "usagelog/file_ops.h"
 
-namespace usagelog {
+namespace windows {
 
-class WindowsFileOps : public FileOps {
+class WindowsFileOps : public usagelog::FileOps {
  public:
   ~WindowsFileOps() override;
 
@@ -21,7 +21,7 @@ class WindowsFileOps : public FileOps {
   // program has it open. A directory fails with 5 (access denied), as its
   // open does on Windows; a link refused with 1921 (the name cannot be
   // resolved).
-  int OpenReadWrite(const std::string& name, Links links) override;
+  int OpenReadWrite(const std::string& name, usagelog::Links links) override;
   // Shares reading and writing, so that a board may go on writing the log.
   // A directory or anything not on disk fails as in OpenReadWrite.
   int OpenReadOnly(const std::string& name) override;
@@ -36,7 +36,7 @@ class WindowsFileOps : public FileOps {
   int SyncDirectoryOf(const std::string& name) override;
   int Close(int fd) override;
   int Remove(const std::string& name) override;
-  int Identify(int fd, FileIdentity& identity) override;
+  int Identify(int fd, usagelog::FileIdentity& identity) override;
   // False when the file has the read-only attribute.
   bool Writable(int fd) override;
   // FormatMessage's text of the Windows error code, as UTF-8 on one line.
@@ -45,12 +45,12 @@ class WindowsFileOps : public FileOps {
  private:
   // Opens an existing file on disk with `access` (GENERIC_READ, or with
   // GENERIC_WRITE too); a directory, a device or a pipe is refused.
-  int OpenExisting(const std::string& name, Links links, unsigned long access);
+  int OpenExisting(const std::string& name, usagelog::Links links, unsigned long access);
   int Hold(void* handle);
   void* HandleOf(int fd) const;
   std::vector<void*> handles_;  // by descriptor; null where free
 };
 
-}  // namespace usagelog
+}  // namespace windows
 
-#endif  // BUSYPLOT_USAGELOG_WINDOWS_FILE_OPS_H_
+#endif  // BUSYPLOT_WINDOWS_FILE_OPS_H_

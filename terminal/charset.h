@@ -1,13 +1,13 @@
 // The character sets the terminal writer can speak. Screen memory is always
 // code page 437 cells; only the writer turns them into a terminal's bytes.
-#ifndef BUSYPLOT_CONSOLE_CHARSET_H_
-#define BUSYPLOT_CONSOLE_CHARSET_H_
+#ifndef BUSYPLOT_TERMINAL_CHARSET_H_
+#define BUSYPLOT_TERMINAL_CHARSET_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace console {
+namespace terminal {
 
 enum class Charset : uint8_t {
   kUtf8,   // the code page 437 glyphs as their Unicode forms
@@ -23,6 +23,6 @@ std::string_view CharsetName(Charset charset);
 // UTF-8 codeset however it is spelled, the VT100 set for any other.
 Charset CharsetForCodeset(std::string_view codeset);
 
-}  // namespace console
+}  // namespace terminal
 
-#endif  // BUSYPLOT_CONSOLE_CHARSET_H_
+#endif  // BUSYPLOT_TERMINAL_CHARSET_H_

@@ -1,4 +1,4 @@
-#include "usagelog/windows_file_ops.h"
+#include "windows/file_ops.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -25,7 +25,7 @@ const std::vector<uint8_t> kBytes(kRecordSize, 0x41);
 class WindowsFileOpsTest : public testing::Test {
  protected:
   ScopedTempDir dir_;
-  WindowsFileOps files_;
+  windows::WindowsFileOps files_;
 };
 
 // The errors a failed open reports: the system's own codes, which the

@@ -2,7 +2,7 @@
 // only sets a flag and wakes the input wait through an event; everything
 // else happens in the program's flow. The PC screen's cells are written with
 // WriteConsoleOutputW, one rectangle around what changed per flush.
-#include "console/windows_console.h"
+#include "windows/console.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -17,9 +17,19 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/windows_keys.h"
+#include "windows/keys.h"
 
-namespace console {
+namespace windows {
+
+using console::Cell;
+using console::Cursor;
+using console::CursorShape;
+using console::Date;
+using console::Input;
+using console::RunEnded;
+using console::kCells;
+using console::kColumns;
+using console::kRows;
 namespace {
 
 // Process-wide state for the control handler: there is one console.
@@ -57,7 +67,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 
 // The Unicode form of a code page 437 code (all of them are in the BMP).
 WCHAR Cp437ToWide(uint8_t code) {
-  const auto* s = reinterpret_cast<const unsigned char*>(Cp437ToUtf8(code));
+  const auto* s = reinterpret_cast<const unsigned char*>(console::Cp437ToUtf8(code));
   if (s[0] < 0x80) return s[0];
   if ((s[0] & 0xE0) == 0xC0) return static_cast<WCHAR>(((s[0] & 0x1F) << 6) | (s[1] & 0x3F));
   return static_cast<WCHAR>(((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
@@ -66,7 +76,7 @@ WCHAR Cp437ToWide(uint8_t code) {
 // A character the console showed, as screen memory holds it.
 uint8_t WideToCp437(WCHAR c) {
   if (c == 0) return ' ';
-  const int code = Utf8ToCp437(c);
+  const int code = console::Utf8ToCp437(c);
   return code < 0 ? '?' : static_cast<uint8_t>(code);
 }
 
@@ -399,4 +409,4 @@ void WindowsConsole::EnableMouse(bool on) {
   mouse_buttons_ = 0;
 }
 
-}  // namespace console
+}  // namespace windows

@@ -3,11 +3,13 @@
 // virtual-key code and the modifiers held, with the codes the PC gives for
 // each combination; everything else is the character the keyboard layout
 // produced, in code page 437.
-#include "console/windows_keys.h"
+#include "windows/keys.h"
 
 #include "console/cp437.h"
 
-namespace console {
+namespace windows {
+
+using console::Input;
 namespace {
 
 // Virtual-key codes (the values of the Windows headers).
@@ -50,7 +52,7 @@ bool IsLetterScanCode(uint16_t scan) {
 // Backspace, Ctrl-letters) are their own codes.
 std::optional<Input> Character(char16_t character) {
   if (character < 0x20 || character == 0x7F) return Input::Key(static_cast<uint8_t>(character));
-  const int code = Utf8ToCp437(character);
+  const int code = console::Utf8ToCp437(character);
   if (code < 0) return std::nullopt;
   return Input::Key(static_cast<uint8_t>(code));
 }
@@ -133,4 +135,4 @@ std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
   return std::nullopt;
 }
 
-}  // namespace console
+}  // namespace windows

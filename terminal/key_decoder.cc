@@ -3,7 +3,7 @@
 // 0x40-0x7E) and only then looked up, so a sequence this table does not know
 // (a key with modifiers, F11, a paste marker) is dropped without a byte of it
 // reaching the program as a letter.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,10 +11,12 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 
-namespace console {
+namespace terminal {
+
+using console::Input;
 namespace {
 
-using namespace keys;
+using namespace console::keys;
 
 constexpr Input Plain(uint8_t code) { return Input{Input::Kind::kKey, code, false}; }
 constexpr Input Extended(uint8_t scan) { return Input{Input::Kind::kKey, scan, true}; }
@@ -264,7 +266,7 @@ Unit DecodeOne(std::string_view s, Context& c) {
   Utf8 ch = DecodeUtf8(s);
   if (ch.length == 0 || !ch.code_point) return {ch.length, std::nullopt};
   if (*ch.code_point == kNoBreakSpace) return {ch.length, Plain(0xFF)};
-  const int code = Utf8ToCp437(*ch.code_point);
+  const int code = console::Utf8ToCp437(*ch.code_point);
   if (code < 0) return {ch.length, std::nullopt};
   return {ch.length, Plain(static_cast<uint8_t>(code))};
 }
@@ -296,4 +298,4 @@ size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out,
   return pos;
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -2,8 +2,8 @@
 // terminals (xterm, rxvt, tmux, screen, the Linux console), mouse reports,
 // and UTF-8 characters as their code page 437 codes. A pure function: the
 // terminal console reads the bytes, tests feed it strings.
-#ifndef BUSYPLOT_CONSOLE_KEY_DECODER_H_
-#define BUSYPLOT_CONSOLE_KEY_DECODER_H_
+#ifndef BUSYPLOT_TERMINAL_KEY_DECODER_H_
+#define BUSYPLOT_TERMINAL_KEY_DECODER_H_
 
 #include <cstddef>
 #include <string_view>
@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 
-namespace console {
+namespace terminal {
 
 struct DecoderOptions {
   // A byte above 127 is its code page 437 code (a code page 437 terminal);
@@ -37,9 +37,9 @@ struct TerminalEvents {
 // until more bytes come; when `idle` (no byte came for the lone-ESC wait) it
 // is settled instead: a lone ESC is the ESC key, anything else is dropped.
 // Terminal replies, Ctrl-L and button reports are noted in `events`.
-size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<Input>& out,
+size_t DecodeKeys(std::string_view bytes, bool idle, std::vector<console::Input>& out,
                   const DecoderOptions& options = {}, TerminalEvents* events = nullptr);
 
-}  // namespace console
+}  // namespace terminal
 
-#endif  // BUSYPLOT_CONSOLE_KEY_DECODER_H_
+#endif  // BUSYPLOT_TERMINAL_KEY_DECODER_H_

@@ -1,8 +1,9 @@
-#include "console/charset.h"
+#include "terminal/charset.h"
 
 #include <gtest/gtest.h>
 
-namespace console {
+namespace terminal {
+
 namespace {
 
 TEST(CharsetTest, NamesAreReadBackAndOthersRefused) {
@@ -27,4 +28,4 @@ TEST(CharsetTest, OnlyAUtf8CodesetMeansUtf8) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

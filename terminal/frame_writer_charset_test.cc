@@ -6,10 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 #include "console/test_screens.h"
 
-namespace console {
+namespace terminal {
+
+using console::BlankScreen;
+using console::kHidden;
+using console::Put;
+
+using console::Cell;
+using console::Screen;
+using console::kCells;
+using console::kColumns;
+using console::kRows;
 namespace {
 
 std::string Printable(const std::string& bytes) {
@@ -229,4 +239,4 @@ TEST(FrameWriterCharsetTest, TextPastTheScreenIsInTheCharset) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

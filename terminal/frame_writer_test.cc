@@ -1,4 +1,4 @@
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,20 @@
 #include "console/cp437.h"
 #include "console/test_screens.h"
 
-namespace console {
+namespace terminal {
+
+using console::BlankScreen;
+using console::kHidden;
+using console::Put;
+
+using console::Cell;
+using console::Cursor;
+using console::CursorShape;
+using console::Screen;
+using console::kCells;
+using console::kColumns;
+using console::kNormalAttribute;
+using console::kRows;
 namespace {
 
 constexpr int kDefaultForeground = 39, kDefaultBackground = 49;
@@ -195,7 +208,7 @@ void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int r
         continue;
       }
       const bool normal = !cleared && cell.attribute == kNormalAttribute;
-      ASSERT_EQ(g.text, IsBlank(cell.character) ? " " : Cp437ToUtf8(cell.character)) << where;
+      ASSERT_EQ(g.text, IsBlank(cell.character) ? " " : console::Cp437ToUtf8(cell.character)) << where;
       ASSERT_EQ(g.background, normal ? kDefaultBackground
                                      : kBackgroundCode[(cell.attribute >> 4) & 7])
           << where;
@@ -558,4 +571,4 @@ TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

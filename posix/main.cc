@@ -13,17 +13,17 @@
 
 #include "app/command_line.h"
 #include "app/run.h"
-#include "console/charset.h"
-#include "console/terminal_console.h"
-#include "usagelog/file_ops.h"
+#include "terminal/charset.h"
+#include "posix/terminal_console.h"
+#include "posix/file_ops.h"
 
 namespace {
 
 // The charset the locale's codeset asks for. The process itself stays in
 // the "C" locale.
-console::Charset LocaleCharset() {
+terminal::Charset LocaleCharset() {
   std::setlocale(LC_CTYPE, "");
-  const console::Charset charset = console::CharsetForCodeset(nl_langinfo(CODESET));
+  const terminal::Charset charset = terminal::CharsetForCodeset(nl_langinfo(CODESET));
   std::setlocale(LC_CTYPE, "C");
   return charset;
 }
@@ -41,13 +41,13 @@ class PosixHost : public app::CommandLineHost {
   }
   usagelog::FileOps& Files() override { return files_; }
   int RunInteractive(const app::Options& options) override {
-    const console::Charset charset = options.charset ? *options.charset : LocaleCharset();
+    const terminal::Charset charset = options.charset ? *options.charset : LocaleCharset();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
       std::fputs("busyplot: needs a terminal on standard input and output\n", stderr);
       return 254;
     }
     try {
-      console::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
+      posix::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
       return app::RunProgram(terminal, files_);
     } catch (const std::exception& failure) {  // the terminal could not be taken over
       std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
@@ -56,7 +56,7 @@ class PosixHost : public app::CommandLineHost {
   }
 
  private:
-  usagelog::PosixFileOps files_;
+  posix::PosixFileOps files_;
 };
 
 }  // namespace

@@ -2,15 +2,15 @@
 // over a record shaped like the console's KEY_EVENT_RECORD, so that it
 // builds and is tested on every platform; the Windows console feeds it what
 // ReadConsoleInputW gives.
-#ifndef BUSYPLOT_CONSOLE_WINDOWS_KEYS_H_
-#define BUSYPLOT_CONSOLE_WINDOWS_KEYS_H_
+#ifndef BUSYPLOT_WINDOWS_KEYS_H_
+#define BUSYPLOT_WINDOWS_KEYS_H_
 
 #include <cstdint>
 #include <optional>
 
 #include "console/console.h"
 
-namespace console {
+namespace windows {
 
 // The control-key state bits of a key event, with the Windows values.
 constexpr uint32_t kRightAltPressed = 0x0001;
@@ -32,8 +32,8 @@ struct KeyEvent {
 // The PC key of one key event, or nothing (a release, a modifier alone, a
 // character code page 437 has no code for, a key the PC has no code for).
 // Ctrl-C and Ctrl-Break give the PC's Ctrl-Break.
-std::optional<Input> TranslateKeyEvent(const KeyEvent& event);
+std::optional<console::Input> TranslateKeyEvent(const KeyEvent& event);
 
-}  // namespace console
+}  // namespace windows
 
-#endif  // BUSYPLOT_CONSOLE_WINDOWS_KEYS_H_
+#endif  // BUSYPLOT_WINDOWS_KEYS_H_

@@ -4,8 +4,8 @@
 // often run over slow links. Pure: it returns bytes and never writes them.
 // The printed forms of a screen (PrintScreen) share its glyphs and colours.
 // Coordinates are 1-based, as in console.h.
-#ifndef BUSYPLOT_CONSOLE_FRAME_WRITER_H_
-#define BUSYPLOT_CONSOLE_FRAME_WRITER_H_
+#ifndef BUSYPLOT_TERMINAL_FRAME_WRITER_H_
+#define BUSYPLOT_TERMINAL_FRAME_WRITER_H_
 
 #include <array>
 #include <cstdint>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "console/charset.h"
+#include "terminal/charset.h"
 #include "console/console.h"
 
-namespace console {
+namespace terminal {
 
 // How a screen is printed, outside the interactive run.
 enum class PrintFormat : uint8_t {
@@ -27,7 +27,7 @@ enum class PrintFormat : uint8_t {
 };
 
 // All 25 rows of `screen` in `format`.
-std::string PrintScreen(const Screen& screen, PrintFormat format);
+std::string PrintScreen(const console::Screen& screen, PrintFormat format);
 
 class FrameWriter {
  public:
@@ -36,7 +36,7 @@ class FrameWriter {
   // drawn and whatever the terminal showed there stays. `columns` x `rows`
   // is the terminal's size; only the top-left 80 x 25 of it is used.
   // `charset` is what the terminal reads (charset.h).
-  FrameWriter(const Screen& shown, int columns, int rows, Charset charset = Charset::kUtf8);
+  FrameWriter(const console::Screen& shown, int columns, int rows, Charset charset = Charset::kUtf8);
 
   // The next Render first clears the whole terminal.
   void Clear();
@@ -54,12 +54,12 @@ class FrameWriter {
   // next drawing would only have to move it back.
   // After the program has cleared the terminal, a drawing that changes most
   // of the screen is sent as a clear and a repaint when that is shorter.
-  std::string Render(const Screen& screen, const Cursor& cursor,
+  std::string Render(const console::Screen& screen, const console::Cursor& cursor,
                      bool place_hidden_cursor = false);
   // The run's last drawing: as Render (the cursor placed), and the
   // terminal's own colours given back: a screen the run has left cleared is
   // cleared in them, and the pen is reset.
-  std::string Finish(const Screen& screen, const Cursor& cursor);
+  std::string Finish(const console::Screen& screen, const console::Cursor& cursor);
   // A line of text (code page 437 bytes) written past the screen memory, in
   // the terminal's charset; it leaves the terminal as it found it.
   std::string TextBytes(const std::string& cp437) const;
@@ -112,16 +112,16 @@ class FrameWriter {
     bool at_start = false;  // back where ESC 7 saved it at start
   };
 
-  friend std::string PrintScreen(const Screen& screen, PrintFormat format);
+  friend std::string PrintScreen(const console::Screen& screen, PrintFormat format);
 
   // The colours a cell is drawn in; the console's normal colours are the
   // terminal's default ones when `normal_is_default`.
-  static Look LookOf(Cell cell, bool normal_is_default, Charset charset);
+  static Look LookOf(console::Cell cell, bool normal_is_default, Charset charset);
   // The console's normal colours are the PC's grey on black once the
   // program has cleared the terminal (the PC screen is black, whatever the
   // terminal's own background); before that, and in the run's last clear,
   // they are the terminal's own.
-  Look LookOf(Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_, charset_); }
+  Look LookOf(console::Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_, charset_); }
   static bool SameLook(const Look& a, const Look& b) {
     return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
   }
@@ -148,7 +148,7 @@ class FrameWriter {
     Place at;
     int bridged_from = 0;  // first column rewritten, 0 when none
   };
-  Entry PlanEntry(const Screen& screen, int row, int column) const;
+  Entry PlanEntry(const console::Screen& screen, int row, int column) const;
   // Cells to draw next to each other on a row: changed cells, or all the
   // cells of a repaint.
   struct Span {
@@ -167,27 +167,27 @@ class FrameWriter {
   // place, shaped and shown.
   std::string ClearTerminal();
   // The clear when one is due, then the spans.
-  std::string DrawChanges(const Screen& screen);
-  std::vector<Span> CollectChangedSpans(const Screen& screen);
+  std::string DrawChanges(const console::Screen& screen);
+  std::vector<Span> CollectChangedSpans(const console::Screen& screen);
   static std::vector<Order> PlanDrawOrders(const std::vector<Span>& spans);
-  std::string DrawCheapestOrder(const Screen& screen, const std::vector<Span>& spans,
+  std::string DrawCheapestOrder(const console::Screen& screen, const std::vector<Span>& spans,
                                 const std::vector<Order>& orders);
-  std::string PlaceCursor(const Cursor& cursor, bool place_hidden_cursor);
+  std::string PlaceCursor(const console::Cursor& cursor, bool place_hidden_cursor);
 
-  std::string DrawGroups(const Screen& screen, const std::vector<Span>& spans,
+  std::string DrawGroups(const console::Screen& screen, const std::vector<Span>& spans,
                          const Order& groups);
   // Draws one cell of a span that ends at column `last`.
-  void DrawCell(std::string& out, const Screen& screen, int row, int column, int last);
+  void DrawCell(std::string& out, const console::Screen& screen, int row, int column, int last);
 
   // Cells this Render has still to draw.
-  std::array<bool, kCells> pending_{};
+  std::array<bool, console::kCells> pending_{};
 
   Charset charset_;
   // What the terminal shows in each cell.
-  std::array<Look, kCells> shown_;
+  std::array<Look, console::kCells> shown_;
   // Cells the program owns on the terminal: drawn at least once (or due to
   // be, outside a small terminal), or all of them after a clear.
-  std::array<bool, kCells> known_{};
+  std::array<bool, console::kCells> known_{};
   int columns_;
   int rows_;
   bool clear_pending_ = false;
@@ -201,6 +201,6 @@ class FrameWriter {
   bool shape_sent_ = false;
 };
 
-}  // namespace console
+}  // namespace terminal
 
-#endif  // BUSYPLOT_CONSOLE_FRAME_WRITER_H_
+#endif  // BUSYPLOT_TERMINAL_FRAME_WRITER_H_

@@ -3,7 +3,7 @@
 // CHA, VPA, the relative moves, CR, LF, BS, the 16-colour SGR forms and
 // ED 2. It never relies on an erase filling with the current colour, and
 // never on where a terminal leaves the cursor after its last column.
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,16 @@
 
 #include "console/cp437.h"
 
-namespace console {
+namespace terminal {
+
+using console::Cell;
+using console::Cursor;
+using console::CursorShape;
+using console::Screen;
+using console::kCells;
+using console::kColumns;
+using console::kNormalAttribute;
+using console::kRows;
 namespace {
 
 // PC colour numbers 0..7 to ANSI colour numbers.
@@ -224,7 +233,7 @@ std::string FrameWriter::GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
     case Charset::kUtf8:
       break;
   }
-  return Cp437ToUtf8(glyph);
+  return console::Cp437ToUtf8(glyph);
 }
 
 std::string FrameWriter::LeaveLineDrawing(Pen& pen) {
@@ -565,4 +574,4 @@ std::string PrintScreen(const Screen& screen, PrintFormat format) {
   return out;
 }
 
-}  // namespace console
+}  // namespace terminal

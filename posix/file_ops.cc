@@ -1,5 +1,5 @@
 // The file operations on the real file system, retried on EINTR.
-#include "usagelog/file_ops.h"
+#include "posix/file_ops.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-namespace usagelog {
+namespace posix {
+
+using usagelog::FileIdentity;
+using usagelog::Links;
 namespace {
 
 // The error of a file that is not a regular one.
@@ -156,4 +159,4 @@ std::string PosixFileOps::ErrorText(int error) {
   return std::strerror(error);
 }
 
-}  // namespace usagelog
+}  // namespace posix

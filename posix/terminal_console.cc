@@ -1,7 +1,7 @@
 // The terminal console. Signal handlers only set flags and wake the input
 // wait through a pipe (the crash handlers only write the restore bytes and
 // reset the terminal modes); everything else happens in the program's flow.
-#include "console/terminal_console.h"
+#include "posix/terminal_console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,10 +19,24 @@
 #include <system_error>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "console/keys.h"
 
-namespace console {
+namespace posix {
+
+using terminal::Charset;
+using terminal::FrameWriter;
+using terminal::DecodeKeys;
+
+using console::Cursor;
+using console::CursorShape;
+using console::Date;
+using console::Input;
+using console::RunEnded;
+using console::Screen;
+using console::kColumns;
+using console::kRows;
+namespace keys = console::keys;
 namespace {
 
 // How long a lone ESC waits for the rest of an escape sequence, unless
@@ -644,4 +658,4 @@ void TerminalConsole::EmitLine(const std::string& text, const Cursor& line_start
   WriteAll(bytes);
 }
 
-}  // namespace console
+}  // namespace posix

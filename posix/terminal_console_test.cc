@@ -1,6 +1,6 @@
 // The terminal console on a pseudo-terminal: what it sends at start and at
 // the end, keys as the terminal sends them, and signals.
-#include "console/terminal_console.h"
+#include "posix/terminal_console.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,7 +17,18 @@
 #include <memory>
 #include <string>
 
-namespace console {
+namespace posix {
+
+using terminal::Charset;
+using terminal::CharsetName;
+
+using console::Cell;
+using console::Cursor;
+using console::CursorShape;
+using console::Input;
+using console::RunEnded;
+using console::kColumns;
+using console::kRows;
 namespace {
 
 class TerminalConsoleTest : public ::testing::Test {
@@ -406,4 +417,4 @@ TEST_F(TerminalConsoleTest, CodePage437Input) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace posix

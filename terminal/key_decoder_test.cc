@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,12 @@
 
 #include "console/keys.h"
 
-namespace console {
+namespace terminal {
+
+using console::Input;
 namespace {
 
-using namespace keys;
+using namespace console::keys;
 
 std::string Describe(const std::vector<Input>& inputs) {
   std::string out;
@@ -337,4 +339,4 @@ TEST(KeyDecoderTest, RandomBytesAreAlwaysConsumedWhenIdle) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

@@ -1,10 +1,12 @@
-#include "console/windows_keys.h"
+#include "windows/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace console {
+namespace windows {
+
+using console::Input;
 namespace {
 
 constexpr uint32_t kAlt = kLeftAltPressed, kCtrl = kLeftCtrlPressed, kShift = kShiftPressed;
@@ -128,4 +130,4 @@ INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyEventTest, testing::ValuesIn(kKeyCase
                          });
 
 }  // namespace
-}  // namespace console
+}  // namespace windows

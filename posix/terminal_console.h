@@ -2,22 +2,22 @@
 // writer's bytes on standard output, the key decoder on what is read, and
 // signals turned into the run's own events. The terminal is put back as it
 // was by the destructor, and by a handler on every crash signal.
-#ifndef BUSYPLOT_CONSOLE_TERMINAL_CONSOLE_H_
-#define BUSYPLOT_CONSOLE_TERMINAL_CONSOLE_H_
+#ifndef BUSYPLOT_POSIX_TERMINAL_CONSOLE_H_
+#define BUSYPLOT_POSIX_TERMINAL_CONSOLE_H_
 
 #include <termios.h>
 
 #include <deque>
 #include <string>
 
-#include "console/charset.h"
+#include "terminal/charset.h"
 #include "console/console.h"
-#include "console/frame_writer.h"
-#include "console/key_decoder.h"
+#include "terminal/frame_writer.h"
+#include "terminal/key_decoder.h"
 
-namespace console {
+namespace posix {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public console::Console {
  public:
   // Takes over the terminal: raw mode, auto-wrap off, the cursor's place
   // saved, signal handlers in, the terminal asked for its cursor style.
@@ -26,7 +26,7 @@ class TerminalConsole : public Console {
   // may exist at a time (the signal handlers are the process's). Output is
   // written in `charset`; in code page 437 typed bytes are read as its codes.
   explicit TerminalConsole(int input_fd = 0, int output_fd = 1,
-                           Charset charset = Charset::kUtf8);
+                           terminal::Charset charset = terminal::Charset::kUtf8);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -38,14 +38,14 @@ class TerminalConsole : public Console {
   void Wait(int milliseconds) override;
   void Tone(int hertz, int milliseconds) override;
   void Bell() override;
-  Date Today() override;
+  console::Date Today() override;
   void EnableMouse(bool on) override;
 
  protected:
-  Input NextInput() override;
+  console::Input NextInput() override;
   bool InputWaiting() override;
   void DiscardInput() override;
-  void EmitLine(const std::string& text, const Cursor& line_start) override;
+  void EmitLine(const std::string& text, const console::Cursor& line_start) override;
   void OnClear() override;
 
  private:
@@ -80,15 +80,15 @@ class TerminalConsole : public Console {
 
   int input_fd_;
   int output_fd_;
-  Charset charset_;
-  FrameWriter writer_;
+  terminal::Charset charset_;
+  terminal::FrameWriter writer_;
   termios raw_modes_{};
   int escape_wait_ms_;
   int columns_ = 0, rows_ = 0;
   std::string unread_;  // bytes of a key not yet complete
-  std::deque<Input> keys_;
-  DecoderOptions decoder_options_;
-  TerminalEvents events_;
+  std::deque<console::Input> keys_;
+  terminal::DecoderOptions decoder_options_;
+  terminal::TerminalEvents events_;
   bool reply_awaited_ = false;  // the start's queries not yet all answered
   int cursor_style_ = -1;       // the terminal's own, as it told it
   long last_byte_ms_ = 0;
@@ -103,6 +103,6 @@ class TerminalConsole : public Console {
   int bell_hertz_ = -1, bell_milliseconds_ = -1;
 };
 
-}  // namespace console
+}  // namespace posix
 
-#endif  // BUSYPLOT_CONSOLE_TERMINAL_CONSOLE_H_
+#endif  // BUSYPLOT_POSIX_TERMINAL_CONSOLE_H_

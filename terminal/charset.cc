@@ -1,10 +1,11 @@
 // Names of the writer's character sets and the locale's default.
-#include "console/charset.h"
+#include "terminal/charset.h"
 
 #include <cctype>
 #include <string>
 
-namespace console {
+namespace terminal {
+
 
 std::optional<Charset> ParseCharset(std::string_view name) {
   if (name == "utf8") return Charset::kUtf8;
@@ -30,4 +31,4 @@ Charset CharsetForCodeset(std::string_view codeset) {
   return folded == "utf8" ? Charset::kUtf8 : Charset::kVt100;
 }
 
-}  // namespace console
+}  // namespace terminal

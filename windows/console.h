@@ -3,8 +3,8 @@
 // own), keys and mouse clicks read as input records, Ctrl-C, Ctrl-Break and
 // the closing of the console window taken through a control handler. The
 // console is given back as it was by the destructor.
-#ifndef BUSYPLOT_CONSOLE_WINDOWS_CONSOLE_H_
-#define BUSYPLOT_CONSOLE_WINDOWS_CONSOLE_H_
+#ifndef BUSYPLOT_WINDOWS_CONSOLE_H_
+#define BUSYPLOT_WINDOWS_CONSOLE_H_
 
 #include <deque>
 #include <memory>
@@ -12,12 +12,12 @@
 
 #include "console/console.h"
 
-namespace console {
+namespace windows {
 
 // True when standard input and standard output are both the console.
 bool StartedOnConsole();
 
-class WindowsConsole : public Console {
+class WindowsConsole : public console::Console {
  public:
   // Takes over the console: input modes, the window made 80 x 25, the
   // control handler in. The PC screen is the 80 x 25 cells at the window's
@@ -36,14 +36,14 @@ class WindowsConsole : public Console {
   void Wait(int milliseconds) override;
   void Tone(int hertz, int milliseconds) override;
   void Bell() override;
-  Date Today() override;
+  console::Date Today() override;
   void EnableMouse(bool on) override;
 
  protected:
-  Input NextInput() override;
+  console::Input NextInput() override;
   bool InputWaiting() override;
   void DiscardInput() override;
-  void EmitLine(const std::string& text, const Cursor& line_start) override;
+  void EmitLine(const std::string& text, const console::Cursor& line_start) override;
   void OnClear() override;
 
  private:
@@ -56,16 +56,16 @@ class WindowsConsole : public Console {
   void ScrollUp();
 
   std::unique_ptr<System> system_;
-  Screen shown_{};            // what the console shows
+  console::Screen shown_{};            // what the console shows
   bool repaint_all_ = false;  // shown_ is not to be trusted
   bool clear_pending_ = false;
-  Cursor shown_cursor_{};
+  console::Cursor shown_cursor_{};
   bool cursor_known_ = false;
-  std::deque<Input> keys_;
+  std::deque<console::Input> keys_;
   bool mouse_on_ = false;
   unsigned long mouse_buttons_ = 0;  // the buttons held at the last report
 };
 
-}  // namespace console
+}  // namespace windows
 
-#endif  // BUSYPLOT_CONSOLE_WINDOWS_CONSOLE_H_
+#endif  // BUSYPLOT_WINDOWS_CONSOLE_H_
