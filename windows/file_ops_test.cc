@@ -83,6 +83,48 @@ TEST_F(WindowsFileOpsTest, OpenLogIsSharedForReadingAndWriting) {
   EXPECT_EQ(files_.Close(fd), 0);
 }
 
+// Another program holding the log open: what its share mode leaves to the
+// save's read-write open and to the print's read-only one.
+struct HolderCase {
+  const char* name;
+  DWORD access;
+  DWORD share;
+  int read_write_error;  // 0: the open succeeds
+  int read_only_error;
+};
+
+class HolderTest : public WindowsFileOpsTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HolderTest, OpensAsTheHoldersShareModeAllows) {
+  const HolderCase& c = GetParam();
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  HANDLE holder = CreateFileW(L"TIMELOG.BBS", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  const auto expect_open = [&](int fd, int error) {
+    if (error == 0) {
+      EXPECT_GE(fd, 0) << "error " << errno;
+      if (fd >= 0) files_.Close(fd);
+    } else {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, error);
+    }
+  };
+  errno = 0;
+  expect_open(files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow), c.read_write_error);
+  errno = 0;
+  expect_open(files_.OpenReadOnly("TIMELOG.BBS"), c.read_only_error);
+  CloseHandle(holder);
+}
+
+const HolderCase kHolderCases[] = {
+    {"ReaderSharingReading", GENERIC_READ, FILE_SHARE_READ, ERROR_SHARING_VIOLATION, 0},
+    {"WriterSharingReading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, ERROR_SHARING_VIOLATION, 0},
+    {"SharingNothing", GENERIC_READ, 0, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
+    {"SharingBoth", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Holders, HolderTest, testing::ValuesIn(kHolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowsFileOpsTest, WritesAtTheStartCutsAndReadsBack) {
   std::vector<uint8_t> longer(100, 0x5A);
   WriteFileBytes("TIMELOG.BBS", longer);
