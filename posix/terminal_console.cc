@@ -1,6 +1,5 @@
-// The terminal console. Signal handlers only set flags and wake the input
-// wait through a pipe (the crash handlers only write the restore bytes and
-// reset the terminal modes); everything else happens in the program's flow.
+// The terminal console. The signals (posix/signals.h) only set flags that
+// the program's flow takes: at each wait, key read and write.
 #include "posix/terminal_console.h"
 
 #include <fcntl.h>
@@ -19,8 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "console/keys.h"
+#include "posix/signals.h"
+#include "terminal/key_decoder.h"
 
 namespace posix {
 
@@ -52,16 +52,10 @@ constexpr int kReplyWaitMs = 300;
 // The longest the end waits for a terminal that has stopped reading.
 constexpr int kGiveBackWaitMs = 1000;
 
-// Colours, cursor and auto-wrap as a shell expects them.
-constexpr char kRestore[] = "\x1b[m\x1b[?25h\x1b[?7h";
 constexpr char kMouseOn[] = "\x1b[?1000;1006h";
-constexpr char kMouseOff[] = "\x1b[?1000;1006l";
 // While the question waits, Alt with a letter sent as ESC and the letter
 // (xterm's metaSendsEscape), the terminal's own setting saved and restored.
 constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
-constexpr char kMetaRestore[] = "\x1b[?1036r";
-// The Linux console's bell pitch and length back to their defaults.
-constexpr char kRestoreBell[] = "\x1b[10]\x1b[11]";
 // GNU screen, while the mouse is reported, holds a lone ESC until the next
 // bytes from the terminal it runs in, however long that takes. While the
 // question waits there, the outer terminal is asked for its status (passed
@@ -77,93 +71,10 @@ constexpr int kStatusReplyWaitMs = 1000;
 constexpr char kQueries[] = "\x1bP$q q\x1b\\\x1b[c";
 constexpr char kUnderlineShape[] = "\x1b[3 q";
 
-// Process-wide state for the signal handlers: there is one terminal.
-bool g_open = false;
-int g_input_fd = 0, g_output_fd = 1;
-termios g_saved_modes;
-int g_wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_interrupted = 0;
-volatile sig_atomic_t g_ending_signal = 0;
-volatile sig_atomic_t g_stop = 0;
-volatile sig_atomic_t g_continued = 0;
-volatile sig_atomic_t g_bell_changed = 0;
-volatile sig_atomic_t g_mouse_on = 0;
-volatile sig_atomic_t g_meta_on = 0;
-volatile sig_atomic_t g_shape_changed = 0;
-// The terminal's own cursor style as it told it, as bytes that set it.
-char g_restore_shape[16] = "";
-size_t g_restore_shape_length = 0;
-
-// Signals that end the run interrupt what blocks (a write to a terminal that
-// stopped reading); the others restart it.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kOtherFlagSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
-// Every other signal whose default action ends the process (with a core
-// dump or without): each ends the run as it would, with the terminal given
-// back first.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT,
-                                 SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGUSR1, SIGUSR2,
-                                 SIGALRM, SIGPROF, SIGVTALRM, SIGPIPE};
-struct sigaction g_previous[NSIG];
-
-void Wake() {
-  const int saved_errno = errno;
-  if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], "", 1);
-  errno = saved_errno;
-}
-
-extern "C" void OnFlagSignal(int signal_number) {
-  if (signal_number == SIGWINCH) g_resized = 1;
-  else if (signal_number == SIGINT) g_interrupted = 1;
-  else if (signal_number == SIGTSTP) g_stop = 1;
-  else if (signal_number == SIGCONT) g_continued = 1;
-  else g_ending_signal = signal_number;
-  Wake();
-}
-
-void WriteOnce(const char* bytes, size_t length) { (void)!write(g_output_fd, bytes, length); }
-
-extern "C" void OnCrashSignal(int signal_number) {
-  // A terminal that stopped reading must not hold the process.
-  const int flags = fcntl(g_output_fd, F_GETFL);
-  if (flags >= 0) fcntl(g_output_fd, F_SETFL, flags | O_NONBLOCK);
-  if (g_mouse_on) WriteOnce(kMouseOff, sizeof kMouseOff - 1);
-  if (g_meta_on) WriteOnce(kMetaRestore, sizeof kMetaRestore - 1);
-  WriteOnce(kRestore, sizeof kRestore - 1);
-  if (g_shape_changed) WriteOnce(g_restore_shape, g_restore_shape_length);
-  if (g_bell_changed) WriteOnce(kRestoreBell, sizeof kRestoreBell - 1);
-  if (flags >= 0) fcntl(g_output_fd, F_SETFL, flags);
-  tcsetattr(g_input_fd, TCSANOW, &g_saved_modes);
-  tcflush(g_input_fd, TCIFLUSH);
-  // Whatever handled the signal before us (the default: a core dump) now
-  // does so; the signal is not blocked here (SA_NODEFER).
-  sigaction(signal_number, &g_previous[signal_number], nullptr);
-  raise(signal_number);
-}
-
-void InstallHandler(int signal_number, void (*handler)(int), int flags, bool save = true) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  if (save) sigaction(signal_number, nullptr, &g_previous[signal_number]);
-  // A signal ignored when we started (nohup, a background job) stays so.
-  if (g_previous[signal_number].sa_handler == SIG_IGN && signal_number != SIGWINCH) return;
-  sigaction(signal_number, &action, nullptr);
-}
-
 long NowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-void DrainWakePipe() {
-  char sink[64];
-  while (read(g_wake_pipe[0], sink, sizeof sink) > 0) {
-  }
 }
 
 // The terminal's size; 80 x 25 when it does not say.
@@ -197,32 +108,13 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
       charset_(charset),
       writer_(MakeWriter(cells_, output_fd, charset)),
       escape_wait_ms_(EscapeWait()) {
-  if (g_open) throw std::logic_error("a terminal console is already open");
-  if (tcgetattr(input_fd, &g_saved_modes) != 0)
+  if (SignalHandlersInstalled()) throw std::logic_error("a terminal console is already open");
+  if (tcgetattr(input_fd, &saved_modes_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
-  if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "pipe2");
-  g_open = true;
-  g_input_fd = input_fd, g_output_fd = output_fd;
-  g_resized = 0;
-  g_interrupted = 0;
-  g_ending_signal = 0;
-  g_stop = 0;
-  g_continued = 0;
-  g_bell_changed = 0;
-  g_mouse_on = 0;
-  g_meta_on = 0;
-  g_shape_changed = 0;
-  g_restore_shape_length = 0;
+  InstallSignalHandlers(input_fd, output_fd, saved_modes_);
   QuerySize(output_fd, columns_, rows_);
 
-  for (int s : kCrashSignals) InstallHandler(s, OnCrashSignal, SA_NODEFER);
-  // SA_RESTART keeps the file operations and the drawing going through a
-  // resize or a stop; the input wait is woken through the pipe instead.
-  for (int s : kOtherFlagSignals) InstallHandler(s, OnFlagSignal, SA_RESTART);
-  for (int s : kEndingSignals) InstallHandler(s, OnFlagSignal, 0);
-
-  raw_modes_ = g_saved_modes;
+  raw_modes_ = saved_modes_;
   raw_modes_.c_iflag &= ~(IXON       // Ctrl-S and Ctrl-Q are keys, not flow control
                           | ICRNL    // Enter arrives as it is sent (CR)
                           | INLCR | IGNCR
@@ -266,8 +158,8 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   } catch (const RunEnded& ended) {
     // A signal broke the first write: the run ends at its first wait, once
     // the console is whole (a constructor that throws has no destructor).
-    if (ended.exit_code == 255) g_interrupted = 1;
-    else g_ending_signal = ended.exit_code - 128;
+    if (ended.exit_code == 255) SetSignal(SignalFlag::kInterrupt);
+    else SetEndingSignal(ended.exit_code - 128);
   }
 }
 
@@ -277,51 +169,40 @@ TerminalConsole::~TerminalConsole() {
   writer_.SetCursorShapes(false);
   // The last drawing gives the terminal its own colours back too.
   std::string bytes = writer_.Finish(cells_, cursor_);
-  if (g_mouse_on) bytes += kMouseOff;
-  if (g_meta_on) bytes += kMetaRestore;
-  if (writer_.ShapeChanged()) bytes.append(g_restore_shape, g_restore_shape_length);
+  if (Changed(TerminalChange::kMouseReports)) bytes += kMouseOff;
+  if (Changed(TerminalChange::kMetaSendsEscape)) bytes += kMetaRestore;
+  if (writer_.ShapeChanged()) bytes += OwnCursorShape();
   // The crash handler sends all of kRestore; here what the last drawing
   // already left in place (a cursor shown) is not sent again.
   if (!writer_.CursorShown()) bytes += "\x1b[?25h";
   bytes += "\x1b[?7h";
-  if (g_bell_changed) bytes += kRestoreBell;
-  g_mouse_on = 0;
-  g_meta_on = 0;
+  if (Changed(TerminalChange::kBellTone)) bytes += kRestoreBell;
+  SetChanged(TerminalChange::kMouseReports, false);
+  SetChanged(TerminalChange::kMetaSendsEscape, false);
   WriteBounded(bytes);
   // Replies still on their way would reach the shell: wait for them, a
   // little, and discard whatever is left of the input.
   if (reply_awaited_ || status_asked_ms_ >= 0)
     ReadFor(kReplyWaitMs, [this] { return !reply_awaited_ && status_asked_ms_ < 0; });
-  tcsetattr(input_fd_, TCSANOW, &g_saved_modes);
+  tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
-  for (int s : kEndingSignals) sigaction(s, &g_previous[s], nullptr);
-  for (int s : kOtherFlagSignals) sigaction(s, &g_previous[s], nullptr);
-  for (int s : kCrashSignals) sigaction(s, &g_previous[s], nullptr);
-  close(g_wake_pipe[0]);
-  close(g_wake_pipe[1]);
-  g_wake_pipe[0] = g_wake_pipe[1] = -1;
-  g_open = false;
+  RemoveSignalHandlers();
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
   // Every drawing goes out here: from the first shape sent on, a crash
   // puts the terminal's own shape back too.
-  if (writer_.ShapeChanged()) g_shape_changed = 1;
+  if (writer_.ShapeChanged()) SetChanged(TerminalChange::kCursorShape, true);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += static_cast<size_t>(n);
     // A terminal that stopped reading holds the write until a signal
     // breaks it; an ending signal then ends the run at once.
-    if (g_ending_signal && done < bytes.size()) {
-      const int signal_number = g_ending_signal;
-      g_ending_signal = 0;
-      throw RunEnded{128 + signal_number};
-    }
-    if (g_interrupted && done < bytes.size()) {
+    if (done < bytes.size()) {
+      if (const int signal_number = TakeEndingSignal()) throw RunEnded{128 + signal_number};
       // Ctrl-Break's "^C" could not be shown either: its exit code alone.
-      g_interrupted = 0;
-      throw RunEnded{255};
+      if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{255};
     }
     if (n > 0) continue;
     if (n < 0 && errno == EAGAIN) {
@@ -354,8 +235,7 @@ void TerminalConsole::WriteBounded(const std::string& bytes) {
 }
 
 void TerminalConsole::TakeResize() {
-  if (!g_resized) return;
-  g_resized = 0;
+  if (!TakeSignal(SignalFlag::kResize)) return;
   int columns, rows;
   QuerySize(output_fd_, columns, rows);
   // A window dragged about sends many; only a new size repaints.
@@ -378,59 +258,47 @@ void TerminalConsole::Flush() {
 void TerminalConsole::OnClear() { writer_.Clear(); }
 
 void TerminalConsole::HandleSignals() {
-  if (g_ending_signal) {
-    const int signal_number = g_ending_signal;
-    g_ending_signal = 0;
-    throw RunEnded{128 + signal_number};
-  }
-  if (g_stop) Suspend();
-  if (g_continued) TakeBack();
-  if (g_resized) Flush();
+  if (const int signal_number = TakeEndingSignal()) throw RunEnded{128 + signal_number};
+  if (TakeSignal(SignalFlag::kStop)) Suspend();
+  if (SignalPending(SignalFlag::kContinue)) TakeBack();
+  if (SignalPending(SignalFlag::kResize)) Flush();
 }
 
 void TerminalConsole::Suspend() {
-  g_stop = 0;
   // The shell's prompt goes below the screen, with the terminal's own modes.
   std::string bytes = "\x1b[" + std::to_string(std::min(rows_, kRows)) + ";1H\r\n";
-  if (g_mouse_on) bytes += kMouseOff;
-  if (g_meta_on) bytes += kMetaRestore;
+  if (Changed(TerminalChange::kMouseReports)) bytes += kMouseOff;
+  if (Changed(TerminalChange::kMetaSendsEscape)) bytes += kMetaRestore;
   bytes += kRestore;
-  if (writer_.ShapeChanged()) bytes.append(g_restore_shape, g_restore_shape_length);
-  if (g_bell_changed) bytes += kRestoreBell;
+  if (writer_.ShapeChanged()) bytes += OwnCursorShape();
+  if (Changed(TerminalChange::kBellTone)) bytes += kRestoreBell;
   WriteAll(bytes);
-  tcsetattr(input_fd_, TCSANOW, &g_saved_modes);
-  // Stopped here, by the signal's own default action, until SIGCONT.
-  struct sigaction stop;
-  std::memset(&stop, 0, sizeof stop);
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, nullptr);
-  raise(SIGTSTP);
-  InstallHandler(SIGTSTP, OnFlagSignal, SA_RESTART, /*save=*/false);
+  tcsetattr(input_fd_, TCSANOW, &saved_modes_);
+  StopUntilContinued();
   TakeBack();
 }
 
 void TerminalConsole::TakeBack() {
-  g_continued = 0;
+  TakeSignal(SignalFlag::kContinue);  // whatever continued the run
   tcsetattr(input_fd_, TCSANOW, &raw_modes_);
   // Whatever the shell did meanwhile: the modes of the run again, and every
   // cell repainted.
   std::string bytes = "\x1b[?7l";
   if (!writer_.CursorShown()) bytes += "\x1b[?25l";
   if (writer_.ShapeChanged()) bytes += kUnderlineShape;
-  if (g_meta_on) bytes += kMetaOn;
-  if (g_mouse_on) bytes += kMouseOn;
+  if (Changed(TerminalChange::kMetaSendsEscape)) bytes += kMetaOn;
+  if (Changed(TerminalChange::kMouseReports)) bytes += kMouseOn;
   WriteAll(bytes);
   writer_.LoseTrack();
   Repaint();
 }
 
 bool TerminalConsole::WaitForInput(int timeout_ms) {
-  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   const int ready = poll(fds, 2, timeout_ms);
   wait_timed_out_ = ready == 0;
   if (ready <= 0) return false;
-  if (fds[1].revents) DrainWakePipe();
+  if (fds[1].revents) DrainSignalWake();
   // A hang-up reads as end of file, which ReadBytes reports.
   return fds[0].revents != 0;
 }
@@ -455,9 +323,7 @@ void TerminalConsole::Decode(bool idle) {
   if (events_.cursor_style >= 0) {
     cursor_style_ = events_.cursor_style;
     events_.cursor_style = -1;
-    const std::string shape = "\x1b[" + std::to_string(cursor_style_) + " q";
-    std::memcpy(g_restore_shape, shape.data(), shape.size());
-    g_restore_shape_length = shape.size();
+    SetOwnCursorShape("\x1b[" + std::to_string(cursor_style_) + " q");
     if (!writer_.ShapeChanged()) writer_.SetCursorShapes(true);
   }
   if (events_.status_report) {
@@ -515,10 +381,7 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
 Input TerminalConsole::NextInput() {
   for (;;) {
     HandleSignals();
-    if (g_interrupted) {
-      g_interrupted = 0;
-      return Input::Break();
-    }
+    if (TakeSignal(SignalFlag::kInterrupt)) return Input::Break();
     if (!keys_.empty()) {
       Input next = keys_.front();
       keys_.pop_front();
@@ -554,7 +417,7 @@ Input TerminalConsole::NextInput() {
 
 bool TerminalConsole::InputWaiting() {
   HandleSignals();
-  if (g_interrupted || !keys_.empty()) return true;
+  if (SignalPending(SignalFlag::kInterrupt) || !keys_.empty()) return true;
   if (WaitForInput(0)) {
     ReadBytes();
     Decode(false);
@@ -581,7 +444,7 @@ void TerminalConsole::Tone(int hertz, int milliseconds) {
   if (linux_console_ && (hertz != bell_hertz_ || milliseconds != bell_milliseconds_)) {
     bytes += "\x1b[10;" + std::to_string(hertz) + "]\x1b[11;" + std::to_string(milliseconds) + "]";
     bell_hertz_ = hertz, bell_milliseconds_ = milliseconds;
-    g_bell_changed = 1;
+    SetChanged(TerminalChange::kBellTone, true);
   }
   WriteAll(bytes + "\a");
   Wait(milliseconds);
@@ -622,21 +485,21 @@ void TerminalConsole::EnableMouse(bool on) {
     events_.mouse_down = -1;
     if (!linux_console_) {
       bytes += kMetaOn;
-      g_meta_on = 1;
+      SetChanged(TerminalChange::kMetaSendsEscape, true);
     }
     bytes += kMouseOn;
-    g_mouse_on = 1;
+    SetChanged(TerminalChange::kMouseReports, true);
     WriteAll(bytes);
     return;
   }
   // A click acts on its press: its release, a few milliseconds behind, is
   // read here rather than left for whoever reads the terminal next.
-  if (g_mouse_on && events_.mouse_down == 1)
+  if (Changed(TerminalChange::kMouseReports) && events_.mouse_down == 1)
     ReadFor(kReleaseWaitMs, [this] { return events_.mouse_down != 1; });
-  if (g_mouse_on) bytes += kMouseOff;
-  if (g_meta_on) bytes += kMetaRestore;
-  g_mouse_on = 0;
-  g_meta_on = 0;
+  if (Changed(TerminalChange::kMouseReports)) bytes += kMouseOff;
+  if (Changed(TerminalChange::kMetaSendsEscape)) bytes += kMetaRestore;
+  SetChanged(TerminalChange::kMouseReports, false);
+  SetChanged(TerminalChange::kMetaSendsEscape, false);
   WriteAll(bytes);
 }
 

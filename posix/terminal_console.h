@@ -82,6 +82,7 @@ class TerminalConsole : public console::Console {
   int output_fd_;
   terminal::Charset charset_;
   terminal::FrameWriter writer_;
+  termios saved_modes_{};  // the terminal's own, given back at the end
   termios raw_modes_{};
   int escape_wait_ms_;
   int columns_ = 0, rows_ = 0;
