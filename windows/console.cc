@@ -13,10 +13,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "console/cp437.h"
+#include "windows/changed_rect.h"
 #include "windows/keys.h"
 
 namespace windows {
@@ -231,30 +233,24 @@ void WindowsConsole::Flush() {
       repaint_all_ = true;
     }
   }
-  int left = kColumns, right = -1, top = kRows, bottom = -1;
-  for (int i = 0; i < kCells; ++i) {
-    if (!repaint_all_ && cells_[i] == shown_[i]) continue;
-    const int x = i % kColumns, y = i / kColumns;
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
-  }
-  if (right >= 0) {
-    const int width = right - left + 1, height = bottom - top + 1;
+  if (const std::optional<CellRect> changed = ChangedRect(cells_, shown_, repaint_all_)) {
+    const CellRect& r = *changed;
+    const int width = r.Width(), height = r.Height();
     std::vector<CHAR_INFO> buffer(static_cast<size_t>(width * height));
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const Cell& cell = cells_[(top + y) * kColumns + left + x];
+        const Cell& cell = cells_[(r.top + y) * kColumns + r.left + x];
         CHAR_INFO& out = buffer[static_cast<size_t>(y * width + x)];
         out.Char.UnicodeChar = Cp437ToWide(cell.character);
         out.Attributes = cell.attribute;
       }
     }
-    SMALL_RECT region{static_cast<SHORT>(s.origin.X + left), static_cast<SHORT>(s.origin.Y + top),
-                      static_cast<SHORT>(s.origin.X + right), static_cast<SHORT>(s.origin.Y + bottom)};
+    SMALL_RECT region{static_cast<SHORT>(s.origin.X + r.left), static_cast<SHORT>(s.origin.Y + r.top),
+                      static_cast<SHORT>(s.origin.X + r.right), static_cast<SHORT>(s.origin.Y + r.bottom)};
     if (WriteConsoleOutputW(s.output, buffer.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
                             COORD{0, 0}, &region)) {
-      for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) shown_[y * kColumns + x] = cells_[y * kColumns + x];
+      for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) shown_[y * kColumns + x] = cells_[y * kColumns + x];
       repaint_all_ = false;
     }
   }
