@@ -6,11 +6,14 @@
 #include "windows/keys.h"
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace windows {
 
 using console::Input;
 namespace {
+
+using namespace console::keys;
 
 // Virtual-key codes (the values of the Windows headers).
 constexpr uint16_t kVkCancel = 0x03, kVkBack = 0x08, kVkTab = 0x09, kVkClear = 0x0C;
@@ -31,21 +34,25 @@ struct Codes {
 };
 
 constexpr Codes kExtendedKeys[] = {
-    {kVkHome, 71, 71, 119, 151},   {kVkUp, 72, 72, 141, 152},
-    {kVkPrior, 73, 73, 132, 153},  {kVkLeft, 75, 75, 115, 155},
-    {kVkClear, 76, 76, kNone, kNone},
-    {kVkRight, 77, 77, 116, 157},  {kVkEnd, 79, 79, 117, 159},
-    {kVkDown, 80, 80, 145, 160},   {kVkNext, 81, 81, 118, 161},
-    {kVkInsert, 82, 82, 146, 162}, {kVkDelete, 83, 83, 147, 163},
-    {kVkF11, 133, 135, 137, 139},  {kVkF12, 134, 136, 138, 140},
+    {kVkHome, kHome, kHome, kCtrlHome, kAltHome},
+    {kVkUp, kUp, kUp, kCtrlUp, kAltUp},
+    {kVkPrior, kPgUp, kPgUp, kCtrlPgUp, kAltPgUp},
+    {kVkLeft, kLeft, kLeft, kCtrlLeft, kAltLeft},
+    {kVkClear, kCenter, kCenter, kNone, kNone},
+    {kVkRight, kRight, kRight, kCtrlRight, kAltRight},
+    {kVkEnd, kEnd, kEnd, kCtrlEnd, kAltEnd},
+    {kVkDown, kDown, kDown, kCtrlDown, kAltDown},
+    {kVkNext, kPgDn, kPgDn, kCtrlPgDn, kAltPgDn},
+    {kVkInsert, kIns, kIns, kCtrlIns, kAltIns},
+    {kVkDelete, kDel, kDel, kCtrlDel, kAltDel},
+    {kVkF11, kF11, kShiftF11, kCtrlF11, kAltF11},
+    {kVkF12, kF12, kShiftF12, kCtrlF12, kAltF12},
 };
 
-// The PC's scan codes of the letter keys, A to Z, for Alt-letters.
-constexpr uint8_t kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 bool IsLetterScanCode(uint16_t scan) {
-  return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
+  for (uint8_t code : kAltLetters)
+    if (code == scan) return true;
+  return false;
 }
 
 // The code page 437 code of a typed character. Control characters (Enter,
@@ -62,19 +69,20 @@ std::optional<Input> ExtendedOrNone(uint8_t code) {
   return Input::Extended(code);
 }
 
-// Alt with a key: the PC gives the key's scan code for letters, 120..131
-// for the top row's digits, minus and equals; nothing for the rest.
+// Alt with a key: the PC gives the key's scan code for letters, kAlt1 to
+// kAltEquals for the top row's digits, minus and equals; nothing for the
+// rest.
 std::optional<Input> AltKey(const KeyEvent& event) {
   const uint16_t vk = event.virtual_key;
   if (vk >= 'A' && vk <= 'Z') {
     // The scan code names the key where the layout moves letters about.
     if (IsLetterScanCode(event.scan_code)) return Input::Extended(static_cast<uint8_t>(event.scan_code));
-    return Input::Extended(kLetterScanCodes[vk - 'A']);
+    return Input::Extended(kAltLetters[vk - 'A']);
   }
-  if (vk >= '1' && vk <= '9') return Input::Extended(static_cast<uint8_t>(120 + (vk - '1')));
-  if (vk == '0') return Input::Extended(129);
-  if (vk == kVkOemMinus) return Input::Extended(130);
-  if (vk == kVkOemPlus) return Input::Extended(131);
+  if (vk >= '1' && vk <= '9') return Input::Extended(static_cast<uint8_t>(kAlt1 + (vk - '1')));
+  if (vk == '0') return Input::Extended(kAlt0);
+  if (vk == kVkOemMinus) return Input::Extended(kAltMinus);
+  if (vk == kVkOemPlus) return Input::Extended(kAltEquals);
   return std::nullopt;
 }
 
@@ -101,10 +109,10 @@ std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
 
   if (vk >= kVkF1 && vk <= kVkF10) {
     const int n = vk - kVkF1;
-    if (alt) return ctrl ? std::nullopt : std::optional<Input>(Input::Extended(static_cast<uint8_t>(104 + n)));
-    if (ctrl) return Input::Extended(static_cast<uint8_t>(94 + n));
-    if (shift) return Input::Extended(static_cast<uint8_t>(84 + n));
-    return Input::Extended(static_cast<uint8_t>(59 + n));
+    if (alt) return ctrl ? std::nullopt : std::optional<Input>(Input::Extended(static_cast<uint8_t>(kAltF1 + n)));
+    if (ctrl) return Input::Extended(static_cast<uint8_t>(kCtrlF1 + n));
+    if (shift) return Input::Extended(static_cast<uint8_t>(kShiftF1 + n));
+    return Input::Extended(static_cast<uint8_t>(kF1 + n));
   }
   for (const Codes& key : kExtendedKeys) {
     if (key.virtual_key != vk) continue;
@@ -121,16 +129,16 @@ std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
 
   if (alt && !ctrl) return AltKey(event);
 
-  if (vk == kVkTab && shift && !ctrl) return Input::Extended(15);
+  if (vk == kVkTab && shift && !ctrl) return Input::Extended(kShiftTab);
   // Ctrl-2: the PC's NUL key, 0 and then 3.
-  if (vk == '2' && ctrl && event.character == 0) return Input::Extended(3);
+  if (vk == '2' && ctrl && event.character == 0) return Input::Extended(kCtrl2);
   if (event.character != 0) return Character(event.character);
   // Keys whose character a console may leave out (Esc on a terminal).
   if (!ctrl) {
-    if (vk == kVkEscape) return Input::Key(27);
-    if (vk == kVkReturn) return Input::Key(13);
-    if (vk == kVkBack) return Input::Key(8);
-    if (vk == kVkTab) return Input::Key(9);
+    if (vk == kVkEscape) return Input::Key(kEsc);
+    if (vk == kVkReturn) return Input::Key(kEnter);
+    if (vk == kVkBack) return Input::Key(kBackspace);
+    if (vk == kVkTab) return Input::Key(kTab);
   }
   return std::nullopt;
 }
