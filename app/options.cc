@@ -1,112 +1,118 @@
-// Reading the command line by hand: short options may be bundled with their
-// value (-CDIR) or take the next argument (-C DIR); long options take
-// --name=VALUE, and those whose value is required also --name VALUE.
+// The command line's options and what their values mean; getopt_long does
+// the reading (see argument_reader.h).
 #include "app/options.h"
 
+#include <iterator>
 #include <string_view>
+
+#include "app/argument_reader.h"
 
 namespace app {
 namespace {
 
+struct GraphFormatName {
+  const char* name;
+  GraphFormat format;
+};
+
+// The forms of --print, by the name the option takes.
+constexpr GraphFormatName kGraphFormats[] = {
+    {"text", GraphFormat::kText},
+    {"ansi", GraphFormat::kAnsi},
+    {"ans", GraphFormat::kAns},
+    {"json", GraphFormat::kJson},
+};
+
 std::optional<GraphFormat> ParseGraphFormat(std::string_view name) {
-  if (name == "text") return GraphFormat::kText;
-  if (name == "ansi") return GraphFormat::kAnsi;
-  if (name == "ans") return GraphFormat::kAns;
-  if (name == "json") return GraphFormat::kJson;
+  for (const GraphFormatName& f : kGraphFormats)
+    if (name == f.name) return f.format;
   return std::nullopt;
+}
+
+// "text, ansi, ans or json".
+std::string GraphFormatNames() {
+  std::string names;
+  const size_t count = std::size(kGraphFormats);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += kGraphFormats[i].name;
+  }
+  return names;
+}
+
+// The ids of the options that have no letter, beyond every character.
+enum LongOnly : int { kVersion = 256, kPrint, kCharset };
+
+constexpr char kShortOptions[] = "hC:";
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"directory", required_argument, nullptr, 'C'},
+    {"print", optional_argument, nullptr, kPrint},
+    {"charset", required_argument, nullptr, kCharset},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What the options ask for besides their values.
+struct Asked {
+  bool help = false;
+  bool version = false;
+  bool print = false;
+};
+
+// Takes one option into `options` and `asked`: empty, or why its value is
+// refused.
+std::string TakeOption(const ReadOption& o, Options& options, Asked& asked) {
+  switch (o.id) {
+    case 'h':
+      asked.help = true;
+      break;
+    case kVersion:
+      asked.version = true;
+      break;
+    case 'C':
+      options.directory = o.value;
+      break;
+    case kPrint:
+      asked.print = true;
+      if (!o.value) break;
+      if (const auto format = ParseGraphFormat(*o.value)) {
+        options.format = *format;
+        break;
+      }
+      return "unknown print format '" + *o.value + "' (" + GraphFormatNames() + ")";
+    case kCharset:
+      if (const auto charset = terminal::ParseCharset(*o.value)) {
+        options.charset = *charset;
+        break;
+      }
+      return "unknown charset '" + *o.value + "' (utf8, cp437 or vt100)";
+  }
+  return std::string();
 }
 
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
+  const ReadArguments read = ReadArgumentList(arguments, kShortOptions, kLongOptions);
   Options options;
-  bool help = false, version = false, print = false;
-  std::string error;
-  auto fail = [&](std::string message) {
-    if (error.empty()) error = std::move(message);
-  };
-
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    const bool has_next = i + 1 < arguments.size();
-    if (arg == "--") {
-      if (has_next) fail("unexpected argument '" + arguments[i + 1] + "'");
-      break;
-    }
-    if (arg.rfind("--", 0) == 0) {
-      const size_t equals = arg.find('=');
-      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const std::optional<std::string> value =
-          equals == std::string::npos ? std::nullopt : std::optional(arg.substr(equals + 1));
-      // The value of an option that requires one: after "=" or the next argument.
-      auto required_value = [&]() -> std::optional<std::string> {
-        if (value) return value;
-        if (has_next) return arguments[++i];
-        fail("option '--" + name + "' requires an argument");
-        return std::nullopt;
-      };
-      auto no_value = [&] {
-        if (value) fail("option '--" + name + "' takes no argument");
-      };
-      if (name == "help") {
-        no_value();
-        help = true;
-      } else if (name == "version") {
-        no_value();
-        version = true;
-      } else if (name == "directory") {
-        if (auto dir = required_value()) options.directory = *dir;
-      } else if (name == "print") {
-        print = true;
-        if (value) {
-          if (auto format = ParseGraphFormat(*value))
-            options.format = *format;
-          else
-            fail("unknown print format '" + *value + "' (text, ansi, ans or json)");
-        }
-      } else if (name == "charset") {
-        if (auto cs = required_value()) {
-          if (auto charset = terminal::ParseCharset(*cs))
-            options.charset = *charset;
-          else
-            fail("unknown charset '" + *cs + "' (utf8, cp437 or vt100)");
-        }
-      } else {
-        fail("unknown option '" + arg + "'");
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      for (size_t k = 1; k < arg.size(); ++k) {
-        const char letter = arg[k];
-        if (letter == 'h') {
-          help = true;
-        } else if (letter == 'C') {
-          if (k + 1 < arg.size())
-            options.directory = arg.substr(k + 1);
-          else if (has_next)
-            options.directory = arguments[++i];
-          else
-            fail("option '-C' requires an argument");
-          break;
-        } else {
-          fail(std::string("unknown option '-") + letter + "'");
-          break;
-        }
-      }
-    } else {
-      fail("unexpected argument '" + arg + "'");
-    }
+  Asked asked;
+  // The first error in the order of the arguments: a value refused here
+  // comes before whatever getopt refused after it.
+  for (const ReadOption& o : read.options) {
+    options.error = TakeOption(o, options, asked);
+    if (!options.error.empty()) break;
   }
+  if (options.error.empty()) options.error = read.error;
 
-  if (!error.empty()) {
+  if (!options.error.empty())
     options.action = Options::Action::kUsageError;
-    options.error = error;
-  } else if (help) {
+  else if (asked.help)
     options.action = Options::Action::kHelp;
-  } else if (version) {
+  else if (asked.version)
     options.action = Options::Action::kVersion;
-  } else if (print) {
+  else if (asked.print)
     options.action = Options::Action::kPrint;
-  }
   return options;
 }
 

@@ -47,10 +47,22 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"--charset", "vt100"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kVt100},
       {{"--charset=utf8", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kText, Charset::kUtf8},
       {{"--"}, Action::kRun},
+      {{"-C", "-h"}, Action::kRun, "-h"},
+      {{"-hCd"}, Action::kHelp, "d"},
+      // Long options shortened to a beginning only they have.
+      {{"--h"}, Action::kHelp},
+      {{"--ver"}, Action::kVersion},
+      {{"--dir=logs"}, Action::kRun, "logs"},
+      {{"--d", "logs"}, Action::kRun, "logs"},
+      {{"--pr"}, Action::kPrint},
+      {{"--p=ansi"}, Action::kPrint, std::nullopt, GraphFormat::kAnsi},
+      {{"--char", "cp437"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kCp437},
       // Usage errors, also next to --help.
       {{"--print", "json"}, Action::kUsageError, std::nullopt, GraphFormat::kJson, std::nullopt,
        "unexpected argument 'json'"},
       {{"--print=html"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "html"},
+      {{"--print=xml"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "unknown print format 'xml' (text, ansi, ans or json)"},
       {{"--print="}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "format ''"},
       {{"--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "latin1"},
       {{"--charset"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
@@ -67,6 +79,23 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"TIMELOG.BBS"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'TIMELOG.BBS'"},
       {{"-"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-'"},
       {{"--", "--help"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'--help'"},
+      // Shortened: the message names the option in full.
+      {{"--dir"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "option '--directory' requires an argument"},
+      {{"--he=1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "option '--help' takes no argument"},
+      {{"--printer"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "unknown option '--printer'"},
+      {{"--=x"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "unknown option '--=x'"},
+      {{"--pr=htm"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "format 'htm'"},
+      // The first error in the order of the arguments is the one told.
+      {{"--charset=latin1", "--bogus"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "unknown charset 'latin1'"},
+      {{"--bogus", "--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "unknown option '--bogus'"},
+      {{"-x", "extra"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-x'"},
+      {{"extra", "-x"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "unexpected argument 'extra'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.arguments));
@@ -81,6 +110,16 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
     EXPECT_EQ(o.format, c.format);
     EXPECT_EQ(o.charset, c.charset);
   }
+}
+
+TEST(ParseOptionsTest, EachReadingStartsAfresh) {
+  // An error in the middle of a bundle leaves getopt inside it.
+  ASSERT_EQ(ParseOptions({"-xh"}).action, Action::kUsageError);
+  const Options next = ParseOptions({"-C", "d"});
+  EXPECT_EQ(next.action, Action::kRun);
+  EXPECT_EQ(next.directory, "d");
+  EXPECT_EQ(ParseOptions({"-hx"}).action, Action::kUsageError);
+  EXPECT_EQ(ParseOptions({}).action, Action::kRun);
 }
 
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndVersionIsTheProjects) {
