@@ -22,9 +22,8 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import lower_bound  # noqa: E402
-import vt  # noqa: E402
+import lower_bound
+import vt
 
 FAKE_DATE = "@2026-12-22 12:00:00"
 

@@ -16,9 +16,8 @@ import stat
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pty_run  # noqa: E402
-from pty_run import EDIT, ENTER, F2, F10  # noqa: E402
+import pty_run
+from pty_run import EDIT, ENTER, F2, F10
 
 SAVE_BY_F2 = EDIT + [F2, ENTER, F10]
 SAVE_AT_EXIT = EDIT + [F10, b"Y", ENTER]

@@ -17,9 +17,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pty_run  # noqa: E402
-from pty_run import EDIT, F2, F10  # noqa: E402
+import pty_run
+from pty_run import EDIT, F2, F10
 
 LEAVE_EDIT = F10  # a whole sequence, so that every key can go at once
 KILL_WINDOW_S = 0.25

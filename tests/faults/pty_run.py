@@ -2,13 +2,9 @@
 record a run starts from and the one a save writes, and the start of a run
 on a pty (the harness's PtyRun, with the real clock and the test's TERM)."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from calendar_model import stepped_back, today_text  # noqa: E402
-from pc_screens import UsageLog  # noqa: E402
-from pty_runner import KEY_BYTES, PtyRun  # noqa: E402
+from harness.calendar_model import stepped_back, today_text
+from harness.pc_screens import UsageLog
+from harness.pty_runner import KEY_BYTES, PtyRun
 
 # Keys as the terminal sends them.
 F2 = KEY_BYTES["F2"]

@@ -3,7 +3,7 @@ byte it does not understand."""
 
 import re
 
-from screen_model import COLUMNS, ROWS, Look, Pen, Screen
+from .screen_model import COLUMNS, ROWS, Look, Pen, Screen
 
 _CSI = re.compile(r"\x1b\[([0-?]*)([ -/]*)([@-~])")
 

@@ -6,8 +6,8 @@ program's documented layout says."""
 import copy
 import struct
 
-from calendar_model import count_days, date_text, display_date, stepped_back
-from screen_model import COLUMNS, NORMAL_ATTRIBUTE, ROWS, Screen, cp437_bytes, look_of_pc_cell
+from .calendar_model import count_days, date_text, display_date, stepped_back
+from .screen_model import COLUMNS, NORMAL_ATTRIBUTE, ROWS, Screen, cp437_bytes, look_of_pc_cell
 
 TYPICAL_TODAY = (1990, 10, 15)
 

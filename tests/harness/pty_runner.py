@@ -13,9 +13,9 @@ import subprocess
 import termios
 import time
 
-from emulator import Emulator
-from run_env import POLL_INTERVAL, PROGRAMS, TIMEOUT, TYPICAL_DATE, fake_date_env
-from screen_model import COLUMNS, ROWS, screen_differences
+from .emulator import Emulator
+from .run_env import POLL_INTERVAL, PROGRAMS, TIMEOUT, TYPICAL_DATE, fake_date_env
+from .screen_model import COLUMNS, ROWS, screen_differences
 
 # Keys as an xterm sends them, by tmux's names for them, so that a step
 # written for a tmux pane drives a pty run too.

@@ -8,8 +8,8 @@ import os
 import subprocess
 import time
 
-from run_env import POLL_INTERVAL, PROGRAMS, TIMEOUT, TYPICAL_DATE, fake_date_env, shell_quote
-from screen_model import COLUMNS, ROWS, Screen, screen_differences
+from .run_env import POLL_INTERVAL, PROGRAMS, TIMEOUT, TYPICAL_DATE, fake_date_env, shell_quote
+from .screen_model import COLUMNS, ROWS, Screen, screen_differences
 
 _RUN_SCRIPT = """\
 cd {dir} || exit 99

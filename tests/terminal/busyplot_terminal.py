@@ -1,15 +1,7 @@
 """The acceptance harness of busyplot in real terminals: the TerminalTest
 base class with the steps the scenarios share, and main(). What it builds
-on lives in tests/harness, one module a thing, and is all reachable from
-here as well (`import busyplot_terminal as bt`, then bt.Pane, bt.Graph, ...):
-
-  screen_model    cells, colours, code page 437, capture reading, comparison
-  calendar_model  month lengths, the step back, the day count
-  pc_screens      the record, the PC screen and the program's screens
-  run_env         the programs' paths, the waits, the fake date
-  tmux_pane       busyplot in a tmux pane
-  pty_runner      busyplot on a pty of the test's own
-  emulator        a small terminal that replays the bytes written
+on is the harness package (tests/harness): scenarios import from it what
+they use.
 
 Scenario files import this module and call main(); it takes the paths of the
 built programs as --busyplot and --make-sample-log (or the BUSYPLOT and
@@ -24,22 +16,13 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from harness.pc_screens import Graph, UsageLog, exit_question, help_window, save_window, typical_log
+from harness.pty_runner import PtyRun
+from harness.run_env import PROGRAMS
+from harness.screen_model import ANY, Look, looks_match, screen_differences
+from harness.tmux_pane import Pane
 
 os.environ["LC_ALL"] = "C.UTF-8"
-
-from calendar_model import *  # noqa: E402,F401,F403
-from emulator import *  # noqa: E402,F401,F403
-from pc_screens import *  # noqa: E402,F401,F403
-from pty_runner import *  # noqa: E402,F401,F403
-from run_env import *  # noqa: E402,F401,F403
-from screen_model import *  # noqa: E402,F401,F403
-from tmux_pane import *  # noqa: E402,F401,F403
-from pc_screens import Graph, UsageLog, exit_question, help_window, save_window, typical_log  # noqa: E402
-from pty_runner import PtyRun  # noqa: E402
-from run_env import PROGRAMS  # noqa: E402
-from screen_model import ANY, Look, looks_match, screen_differences  # noqa: E402
-from tmux_pane import Pane  # noqa: E402
 
 # Exit code of a scenario whose tools (tmux, faketime) are not installed;
 # CTest is told to count it as skipped.

@@ -14,6 +14,9 @@ import subprocess
 import time
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, typical_log
+from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env, shell_quote
+from harness.screen_model import Screen, cp437_text, screen_differences
 
 EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
 VERSION = os.environ.get("BUSYPLOT_VERSION", "")
@@ -21,7 +24,7 @@ VERSION = os.environ.get("BUSYPLOT_VERSION", "")
 
 def printed_log():
     """The typical log with hour 5 above the capacity (capped, the "*")."""
-    log = bt.typical_log()
+    log = typical_log()
     log.hour_minutes[5] = 900
     log.hour_minutes[23] = 2
     return log
@@ -34,9 +37,9 @@ def expected(name):
 
 class CommandLineTest(bt.TerminalTest):
 
-    def run_busyplot(self, *args, cwd=None, date=bt.TYPICAL_DATE, timeout=10, stdout=subprocess.PIPE):
-        env = dict(os.environ, **bt.fake_date_env(date))
-        return subprocess.run([bt.PROGRAMS["busyplot"], *args], cwd=cwd or self.dir,
+    def run_busyplot(self, *args, cwd=None, date=TYPICAL_DATE, timeout=10, stdout=subprocess.PIPE):
+        env = dict(os.environ, **fake_date_env(date))
+        return subprocess.run([PROGRAMS["busyplot"], *args], cwd=cwd or self.dir,
                               stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                               env=env, timeout=timeout)
 
@@ -148,7 +151,7 @@ class CommandLineTest(bt.TerminalTest):
         return run.stdout
 
     def model(self):
-        graph = bt.Graph(printed_log())
+        graph = Graph(printed_log())
         self.assertTrue(graph.values_capped)
         return graph.draw().looks()
 
@@ -178,22 +181,22 @@ class CommandLineTest(bt.TerminalTest):
         socket = "busyplot-print-%d" % os.getpid()
         tmux = ["tmux", "-L", socket, "-f", "/dev/null", "-u"]
         subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "26",
-                               "printf '\\033[H\\033[2J'; cat %s; exec sleep 100" % bt.shell_quote(path)],
+                               "printf '\\033[H\\033[2J'; cat %s; exec sleep 100" % shell_quote(path)],
                        check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.addCleanup(subprocess.run, tmux + ["kill-server"], capture_output=True)
         # The printed forms draw the console's normal colours as black, as
         # the PC showed them, where the interactive run leaves the terminal's own.
-        want = bt.Screen([[c._replace(bg=0) if c.bg is None else c for c in row]
+        want = Screen([[c._replace(bg=0) if c.bg is None else c for c in row]
                           for row in self.model().rows])
         screen = None
         for _ in range(250):
             capture = subprocess.run(tmux + ["capture-pane", "-p", "-e", "-N"], capture_output=True,
                                      text=True, check=True).stdout
-            screen = bt.Screen.from_capture(capture, 80, 25)
-            if not bt.screen_differences(screen, want):
+            screen = Screen.from_capture(capture, 80, 25)
+            if not screen_differences(screen, want):
                 break
             time.sleep(0.02)
-        self.assertEqual(bt.screen_differences(screen, want, limit=40), [], screen.dump())
+        self.assertEqual(screen_differences(screen, want, limit=40), [], screen.dump())
 
     def test_ans_is_code_page_437_of_the_text(self):
         out = self.printed("ans")
@@ -202,7 +205,7 @@ class CommandLineTest(bt.TerminalTest):
         self.assertNotIn(b"\n", out.replace(b"\r\n", b""), "CR LF line ends only")
         plain = re.sub(rb"\x1b\[[0-9;]*m", b"", out)
         rows = plain.split(b"\r\n")
-        self.assertEqual([bt.cp437_text(r).rstrip() for r in rows if r] +
+        self.assertEqual([cp437_text(r).rstrip() for r in rows if r] +
                          [""] * (25 - len([r for r in rows if r])),
                          [line.rstrip() for line in self.model().lines()])
         self.assertIn(b"\xdb\xdb", out, "full blocks as the byte 0xDB")
@@ -211,7 +214,7 @@ class CommandLineTest(bt.TerminalTest):
     def test_json_of_the_record(self):
         log = printed_log()
         data = json.loads(self.printed("json"))
-        graph = bt.Graph(log)
+        graph = Graph(log)
         days = graph.day_count
         self.assertEqual(set(data), {"log_start", "today", "days", "hours", "tail_words", "capped"})
         self.assertEqual((data["log_start"], data["today"], data["days"], data["capped"]),
@@ -229,11 +232,11 @@ class CommandLineTest(bt.TerminalTest):
         # (LogStart bytes, length byte, date, log_start, today, days, capped);
         # None: the days and the cap as the model of the start-up gives them.
         cases = [
-            (b'1"\\\x01\x82-9', 7, bt.TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None, None),
-            (b"10-15-90", 8, bt.TYPICAL_DATE, "10-15-90", "10-15-90", 1, True),
-            (b"10-20-90", 8, bt.TYPICAL_DATE, "10-20-90", "10-15-90", -5, False),
-            (b"10-01-90", 12, bt.TYPICAL_DATE, "10-01-90", "10-15-90", 14, True),
-            (b"10-01-90", 2, bt.TYPICAL_DATE, "10", "10-15-90", None, None),
+            (b'1"\\\x01\x82-9', 7, TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None, None),
+            (b"10-15-90", 8, TYPICAL_DATE, "10-15-90", "10-15-90", 1, True),
+            (b"10-20-90", 8, TYPICAL_DATE, "10-20-90", "10-15-90", -5, False),
+            (b"10-01-90", 12, TYPICAL_DATE, "10-01-90", "10-15-90", 14, True),
+            (b"10-01-90", 2, TYPICAL_DATE, "10", "10-15-90", None, None),
             (b"12-31-99", 8, "2000-01-01 12:00:00", "12-31-99", "01-01-00", 1, True),
         ]
         for chars, length, date, log_start, today, days, capped in cases:
@@ -247,7 +250,7 @@ class CommandLineTest(bt.TerminalTest):
                 data = json.loads(run.stdout)
                 self.assertEqual((data["log_start"], data["today"]), (log_start, today))
                 if days is None:
-                    graph = bt.Graph(log, tuple(int(x) for x in date[:10].split("-")))
+                    graph = Graph(log, tuple(int(x) for x in date[:10].split("-")))
                     days, capped = graph.day_count, graph.values_capped
                 self.assertEqual((data["days"], data["capped"]), (days, capped))
                 self.assertEqual(data["tail_words"], log.tail_words)

@@ -3,6 +3,8 @@ cursor keys in both forms a terminal sends them (CSI in normal cursor-key
 mode, SS3 in application mode), with the function keys in theirs."""
 
 import busyplot_terminal as bt
+from harness.pc_screens import exit_question, help_window, save_window
+from harness.screen_model import ansi_of_pc
 
 # What a key does in edit mode: move the selection, step the selected bar,
 # or leave edit mode.
@@ -39,24 +41,24 @@ class EditModeTest(bt.TerminalTest):
         screen = pane.wait_screen(graph.draw(selected=0, label=0, edit=True).looks(),
                                   "edit mode on entry")
         self.assertEqual(screen.text(25, 1, 16), " ESC / F10 Quit ")
-        self.assertEqual(screen.at(5, 12).fg, bt.ansi_of_pc(9), "bar 1 light blue")
-        self.assertEqual(screen.at(8, 21).fg, bt.ansi_of_pc(4), "bar 2 red")
-        self.assertEqual((screen.text(23, 5, 2), screen.at(5, 23).fg), ("12", bt.ansi_of_pc(11)),
+        self.assertEqual(screen.at(5, 12).fg, ansi_of_pc(9), "bar 1 light blue")
+        self.assertEqual(screen.at(8, 21).fg, ansi_of_pc(4), "bar 2 red")
+        self.assertEqual((screen.text(23, 5, 2), screen.at(5, 23).fg), ("12", ansi_of_pc(11)),
                          "label of hour 0 light cyan")
-        self.assertEqual(screen.at(8, 23).fg, bt.ansi_of_pc(10), "other labels light green")
+        self.assertEqual(screen.at(8, 23).fg, ansi_of_pc(10), "other labels light green")
 
         self.drive(pane, graph, [("Right", "Right", MOVE, +1), ("Up", "Up", STEP, +1)])
         screen = pane.capture()
         self.assertEqual(screen.text(21, 8, 2), "██", "hour 1 raised to level 1")
-        self.assertEqual(screen.at(8, 21).fg, bt.ansi_of_pc(9))
+        self.assertEqual(screen.at(8, 21).fg, ansi_of_pc(9))
         self.drive(pane, graph, [("Escape", "Escape", LEAVE, 0)], selected=1)
         screen = pane.capture()
         self.assertEqual(screen.text(25, 1, 10), " F1 Help  ")
-        self.assertEqual(screen.at(8, 23).fg, bt.ansi_of_pc(11), "label of hour 1 stays light cyan")
-        self.assertEqual(screen.at(8, 21).fg, bt.ansi_of_pc(4), "bar 2 red again")
+        self.assertEqual(screen.at(8, 23).fg, ansi_of_pc(11), "label of hour 1 stays light cyan")
+        self.assertEqual(screen.at(8, 21).fg, ansi_of_pc(4), "bar 2 red again")
 
         pane.keys("F10")
-        pane.wait_screen(bt.exit_question(graph.draw(label=1)).looks(), "the exit question")
+        pane.wait_screen(exit_question(graph.draw(label=1)).looks(), "the exit question")
         pane.keys("N")
         self.assert_exit(pane, 0)
         self.assert_cleared(pane)
@@ -94,7 +96,7 @@ class EditModeTest(bt.TerminalTest):
         pane.keys("D")
         pane.wait_screen(graph.draw(label=0).looks(), "D leaves edit mode")
         pane.keys("F10")
-        pane.wait_screen(bt.exit_question(graph.draw(label=0)).looks(), "the exit question")
+        pane.wait_screen(exit_question(graph.draw(label=0)).looks(), "the exit question")
         pane.keys("N")
         self.assert_exit(pane, 0)
         self.assert_modes_restored(pane)
@@ -116,7 +118,7 @@ class EditModeTest(bt.TerminalTest):
             ("CSI F10", b"\x1b[21~", LEAVE, 0),
         ])
         pane.keys("F10")
-        pane.wait_screen(bt.exit_question(graph.draw(label=2)).looks(), "the exit question")
+        pane.wait_screen(exit_question(graph.draw(label=2)).looks(), "the exit question")
         pane.keys("N")
         self.assert_exit(pane, 0)
         self.assert_modes_restored(pane)
@@ -128,11 +130,11 @@ class FunctionKeyFormsTest(bt.TerminalTest):
         pane, graph = self.start_graph()
         label = None  # the highlighted label that edit mode leaves behind
         cases = [
-            ("SS3 F1", b"\x1bOP", bt.help_window, "help"),
-            ("CSI 11~ F1", b"\x1b[11~", bt.help_window, "help"),
-            ("Linux console F1", b"\x1b[[A", bt.help_window, "help"),
-            ("SS3 F2", b"\x1bOQ", bt.save_window, "save"),
-            ("CSI 12~ F2", b"\x1b[12~", bt.save_window, "save"),
+            ("SS3 F1", b"\x1bOP", help_window, "help"),
+            ("CSI 11~ F1", b"\x1b[11~", help_window, "help"),
+            ("Linux console F1", b"\x1b[[A", help_window, "help"),
+            ("SS3 F2", b"\x1bOQ", save_window, "save"),
+            ("CSI 12~ F2", b"\x1b[12~", save_window, "save"),
             ("SS3 F3", b"\x1bOR", None, "edit"),
             ("CSI 13~ F3", b"\x1b[13~", None, "edit"),
         ]

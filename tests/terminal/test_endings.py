@@ -8,6 +8,7 @@ or exactly the new record."""
 import signal
 
 import busyplot_terminal as bt
+from harness.screen_model import ANY, Look, Screen
 
 # The exit status the shell sees: a code of the program's own, or 128 + the
 # signal for a process that dies by it.
@@ -40,9 +41,9 @@ class EndingTest(bt.TerminalTest):
     def assert_break_written(self, pane, shown, column, row):
         """"^C" and a line end at the cursor, the rest of the screen as it
         was: not cleared."""
-        want = bt.Screen([list(r) for r in shown.rows])
-        want.rows[row - 1][column - 1] = bt.Look("^", bt.ANY, bt.ANY, frozenset())
-        want.rows[row - 1][column] = bt.Look("C", bt.ANY, bt.ANY, frozenset())
+        want = Screen([list(r) for r in shown.rows])
+        want.rows[row - 1][column - 1] = Look("^", ANY, ANY, frozenset())
+        want.rows[row - 1][column] = Look("C", ANY, ANY, frozenset())
         pane.wait_screen(want, '"^C" at column %d, row %d over the screen' % (column, row))
         x, y, _ = pane.cursor()
         self.assertEqual((x, y), (0, row), "the cursor after the line end")

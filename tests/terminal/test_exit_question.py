@@ -5,6 +5,7 @@ answer (keys and mouse clicks) does to TIMELOG.BBS."""
 import struct
 
 import busyplot_terminal as bt
+from harness.pc_screens import exit_question, save_window
 
 # ESC [ < 0 ; 50 ; 5 M is a press of the left button at column 50, row 5 in
 # SGR form, ... m its release; button 2 is the right one.
@@ -57,7 +58,7 @@ class ExitQuestionTest(bt.TerminalTest):
         under = raised.draw(label=1)
         pane.wait_screen(under.looks(), "the graph with hour 1 raised")
         pane.keys("F10")
-        screen = pane.wait_screen(bt.exit_question(under).looks(), "the exit question")
+        screen = pane.wait_screen(exit_question(under).looks(), "the exit question")
         self.assertEqual(screen.text(5, 22, 29), "│ Graph is changed, SAVE ? Y│")
         self.assertEqual((screen.at(49, 5).fg, screen.at(49, 5).bg), (0, 7),
                          "field black on light grey")
@@ -72,8 +73,8 @@ class ExitQuestionTest(bt.TerminalTest):
             else:
                 pane.keys(item)
         if saved:
-            question = bt.exit_question(under)
-            pane.wait_screen(bt.save_window(question).looks(), "the save window over the question")
+            question = exit_question(under)
+            pane.wait_screen(save_window(question).looks(), "the save window over the question")
             modes = pane.modes()
             self.assertEqual((modes["cursor_flag"], modes["mouse_any_flag"],
                               modes["mouse_standard_flag"]), ("0", "0", "0"),

@@ -6,15 +6,17 @@ window; a log that went missing is made again; a symbolic link stays one."""
 import os
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, PcScreen, save_window, typical_log
+from harness.screen_model import ANY, Look
 
 
 class FileFailureTest(bt.TerminalTest):
 
     def test_short_log_writes_the_error_at_the_start_cursor(self):
-        self.write_log(bt.typical_log().encode()[:70])
+        self.write_log(typical_log().encode()[:70])
         pane = self.pane(prelude=b"first line\nsecond line\n$ ").start()
         self.assert_exit(pane, 100)
-        want = bt.PcScreen()
+        want = PcScreen()
         want.put(1, 1, 7, 0, "first line")
         want.put(1, 2, 7, 0, "second line")
         want.put(1, 3, 7, 0, "$ Runtime error 100 at 0001:0000.")
@@ -23,7 +25,7 @@ class FileFailureTest(bt.TerminalTest):
         x, y, _ = pane.cursor()
         self.assertEqual((x, y), (0, 3), "the cursor on the line after the error line")
         self.assert_modes_restored(pane)
-        self.assertEqual(self.read_log(), bt.typical_log().encode()[:70], "the file untouched")
+        self.assertEqual(self.read_log(), typical_log().encode()[:70], "the file untouched")
 
     def test_save_that_cannot_open_the_file(self):
         pane, graph = self.start_graph()
@@ -31,13 +33,13 @@ class FileFailureTest(bt.TerminalTest):
         os.mkdir(self.log_path())
         pane.keys("F2")
         self.assert_exit(pane, 21)  # EISDIR
-        want = bt.save_window(graph.draw(), press_any_key=False)
+        want = save_window(graph.draw(), press_any_key=False)
         for cell in range(6, 21):
             want.put(27 + cell, 9, 14, 1, "█")  # stage 1 done, the rest still full
         screen = want.looks()
         line = "Runtime error 021 at 0003:0001."
         for i, ch in enumerate(line):
-            screen.rows[0][i] = bt.Look(ch, bt.ANY, bt.ANY, frozenset())
+            screen.rows[0][i] = Look(ch, ANY, ANY, frozenset())
         pane.wait_screen(screen, "the error line at column 1, row 1, the save window left open")
         x, y, _ = pane.cursor()
         self.assertEqual((x, y), (0, 1), "the cursor on the line after the error line")
@@ -47,8 +49,8 @@ class FileFailureTest(bt.TerminalTest):
         pane, graph = self.start_graph()
         os.remove(self.log_path())
         pane.keys("F2")
-        pane.wait_screen(bt.save_window(graph.draw()).looks(), "the save window")
-        self.assertEqual(self.read_log(), bt.typical_log().encode())
+        pane.wait_screen(save_window(graph.draw()).looks(), "the save window")
+        self.assertEqual(self.read_log(), typical_log().encode())
         pane.keys("Space")
         pane.wait_screen(graph.draw().looks(), "the graph after the save")
         pane.keys("F10")
@@ -58,9 +60,9 @@ class FileFailureTest(bt.TerminalTest):
     def test_symbolic_link_stays_one(self):
         real = os.path.join(self.dir, "real.bbs")
         with open(real, "wb") as f:
-            f.write(bt.typical_log().encode())
+            f.write(typical_log().encode())
         os.symlink("real.bbs", self.log_path())
-        graph = bt.Graph(bt.typical_log())
+        graph = Graph(typical_log())
         pane = self.pane().start()
         pane.wait_screen(graph.draw().looks(), "the graph")
         self.enter_state(pane, graph, "save window")

@@ -7,8 +7,11 @@ import os
 import subprocess
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, UsageLog, typical_log
+from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env
+from harness.screen_model import ANY, Look, Screen, ansi_of_pc, screen_differences
 
-PC = bt.ansi_of_pc  # the ANSI colour a PC colour is drawn in
+PC = ansi_of_pc  # the ANSI colour a PC colour is drawn in
 
 
 class GraphScreenTest(bt.TerminalTest):
@@ -17,7 +20,7 @@ class GraphScreenTest(bt.TerminalTest):
         pane, graph = self.start_graph()
         screen = pane.capture()
         want = graph.draw().looks()
-        self.assertEqual(bt.screen_differences(screen, want, limit=40), [], screen.dump())
+        self.assertEqual(screen_differences(screen, want, limit=40), [], screen.dump())
         self.assertEqual(pane.plain_text(), [line.rstrip() for line in want.lines()],
                          "characters of capture-pane without escapes")
 
@@ -48,15 +51,15 @@ class GraphScreenTest(bt.TerminalTest):
         self.quit_with_f10(pane)
 
     def test_sample_log_from_make_sample_log(self):
-        maker = bt.PROGRAMS["make_sample_log"]
+        maker = PROGRAMS["make_sample_log"]
         if not maker:
             self.skipTest("no --make-sample-log given")
-        env = dict(os.environ, **bt.fake_date_env(bt.TYPICAL_DATE))
+        env = dict(os.environ, **fake_date_env(TYPICAL_DATE))
         for days in (14, 300):
             with self.subTest(days=days):
                 subprocess.run([maker, self.log_path(), str(days)], env=env, check=True)
-                log = bt.UsageLog(self.read_log())
-                graph = bt.Graph(log)
+                log = UsageLog(self.read_log())
+                graph = Graph(log)
                 self.assertEqual(graph.day_count, days, "the sample log's start date")
                 pane = self.pane().start()
                 pane.wait_screen(graph.draw().looks(), "the graph of a %d-day sample log" % days)
@@ -73,12 +76,12 @@ class LargePaneTest(bt.TerminalTest):
     def test_nothing_left_of_the_old_text_in_a_larger_pane(self):
         width, height = 100, 30
         junk = b"\n".join(b"junk%02d " % r + b"#" * (width - 7) for r in range(1, height + 1))
-        self.write_log(bt.typical_log().encode())
-        graph = bt.Graph(bt.typical_log())
+        self.write_log(typical_log().encode())
+        graph = Graph(typical_log())
         pane = self.pane(width=width, height=height, prelude=junk).start()
-        want = bt.Screen([row + [bt.Look(" ", bt.ANY, None, frozenset())] * (width - 80)
+        want = Screen([row + [Look(" ", ANY, None, frozenset())] * (width - 80)
                           for row in graph.draw().looks().rows]
-                         + [[bt.Look(" ", bt.ANY, None, frozenset())] * width] * (height - 25))
+                         + [[Look(" ", ANY, None, frozenset())] * width] * (height - 25))
         screen = pane.wait_screen(want, "the graph at the top left of a %dx%d pane, nothing else"
                                   % (width, height))
         self.assertNotIn("#", "".join(screen.lines()))

@@ -5,9 +5,13 @@ The terminal is not cleared at start, and the bell is rung once."""
 import os
 
 import busyplot_terminal as bt
+from harness.emulator import Emulator
+from harness.pc_screens import PcScreen, typical_log
+from harness.pty_runner import PtyRun
+from harness.screen_model import COLUMNS, ROWS, ansi_of_pc, screen_differences
 
 
-def old_text(width=bt.COLUMNS, height=bt.ROWS):
+def old_text(width=COLUMNS, height=ROWS):
     """Rows of letters filling the pane: row 1 all "A", row 2 all "B" ..."""
     return b"\n".join(bytes([ord("A") + r]) * width for r in range(height))
 
@@ -27,7 +31,7 @@ class MissingLogTest(bt.TerminalTest):
     def make_unopenable(self, how):
         path = self.log_path()
         if how == "read-only file":
-            self.write_log(bt.typical_log().encode())
+            self.write_log(typical_log().encode())
             os.chmod(path, 0o444)
         elif how == "directory":
             os.mkdir(path)
@@ -35,9 +39,9 @@ class MissingLogTest(bt.TerminalTest):
             os.symlink(os.path.join(self.dir, "gone"), path)
 
     def test_window_over_the_old_text(self):
-        old = bt.PcScreen()
-        for r in range(1, bt.ROWS + 1):
-            old.put(1, r, 7, 0, chr(ord("A") + r - 1) * bt.COLUMNS)
+        old = PcScreen()
+        for r in range(1, ROWS + 1):
+            old.put(1, r, 7, 0, chr(ord("A") + r - 1) * COLUMNS)
         want = missing_log_window(old).looks(cleared=False)
         for how in ("no file", "read-only file", "directory", "dangling link"):
             with self.subTest(how):
@@ -49,7 +53,7 @@ class MissingLogTest(bt.TerminalTest):
                 self.assertEqual(screen.text(7, 27, 23), " TIMELOG.BBS not found!")
                 self.assertEqual(screen.text(5, 25, 9), "┌─#ERROR:")
                 self.assertEqual((screen.at(30, 7).fg, screen.at(30, 7).bg),
-                                 (bt.ansi_of_pc(14), bt.ansi_of_pc(4)), "yellow on red")
+                                 (ansi_of_pc(14), ansi_of_pc(4)), "yellow on red")
                 self.assertEqual(screen.text(13, 23, 29), "M" + "█" * 27 + "M",
                                  "shadow on row 13, columns 24 to 50")
                 self.assertEqual(screen.text(8, 23, 3), "H█│", "shadow on column 24")
@@ -58,18 +62,18 @@ class MissingLogTest(bt.TerminalTest):
                 pane.kill()
 
     def test_bell_and_nothing_else_before_the_window(self):
-        run = bt.PtyRun(self.dir)
+        run = PtyRun(self.dir)
         self.addCleanup(run.kill)
         self.assertEqual(run.read_to_end(), 1, "exit code")
         out = bytes(run.data)
         self.assertEqual(out.count(b"\x07"), 1, "one bell: %r" % out)
         self.assertNotIn(b"\x1b[2J", out, "the terminal was cleared")
-        emulator = bt.Emulator()
+        emulator = Emulator()
         emulator.feed(out.replace(b"\x07", b""))
         self.assertEqual(emulator.problems, [])
-        want = missing_log_window(bt.PcScreen()).looks(cleared=False)
+        want = missing_log_window(PcScreen()).looks(cleared=False)
         got = emulator.screen()
-        self.assertEqual(bt.screen_differences(got, want, region=(24, 5, 52, 13)), [], got.dump())
+        self.assertEqual(screen_differences(got, want, region=(24, 5, 52, 13)), [], got.dump())
         self.assertTrue(emulator.modes["cursor"] and emulator.modes["wrap"],
                         "cursor and auto-wrap restored: %s" % emulator.modes)
 

@@ -6,12 +6,14 @@ import pty
 import subprocess
 
 import busyplot_terminal as bt
+from harness.pc_screens import typical_log
+from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env
 
 
 class NotATerminalTest(bt.TerminalTest):
 
     def test_needs_a_terminal_on_both_ends(self):
-        self.write_log(bt.typical_log().encode())
+        self.write_log(typical_log().encode())
         mtime = os.stat(self.log_path()).st_mtime_ns
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
@@ -31,8 +33,8 @@ class NotATerminalTest(bt.TerminalTest):
                 if stdout == "file":
                     stdout = open(os.path.join(self.dir, "out"), "wb+")
                     files.append(stdout)
-                env = dict(os.environ, **bt.fake_date_env(bt.TYPICAL_DATE))
-                run = subprocess.run([bt.PROGRAMS["busyplot"]], cwd=self.dir, stdin=stdin,
+                env = dict(os.environ, **fake_date_env(TYPICAL_DATE))
+                run = subprocess.run([PROGRAMS["busyplot"]], cwd=self.dir, stdin=stdin,
                                      stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=10)
                 self.assertEqual(run.returncode, 254, "exit code")
                 lines = run.stderr.decode().splitlines()
@@ -54,7 +56,7 @@ class NotATerminalTest(bt.TerminalTest):
                         self.assertEqual(f.read(), b"", "standard output")
                     f.close()
                 self.assertEqual(os.stat(self.log_path()).st_mtime_ns, mtime)
-                self.assertEqual(self.read_log(), bt.typical_log().encode())
+                self.assertEqual(self.read_log(), typical_log().encode())
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@ screen, clipped and never wrapped; back at 80 x 25 (or larger) every cell is
 repainted as before."""
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, exit_question, typical_log
+from harness.screen_model import ANY, Look, Screen
 
 SIZES = [
     # the sizes in turn, each followed by a check
@@ -15,9 +17,9 @@ SIZES = [
 
 def padded(screen, width, height):
     """`screen` at the top left of a larger blank one."""
-    blank = bt.Look(" ", bt.ANY, None, frozenset())
+    blank = Look(" ", ANY, None, frozenset())
     rows = [row + [blank] * (width - screen.width) for row in screen.rows]
-    return bt.Screen(rows + [[blank] * width] * (height - screen.height))
+    return Screen(rows + [[blank] * width] * (height - screen.height))
 
 
 class ResizeTest(bt.TerminalTest):
@@ -41,8 +43,8 @@ class ResizeTest(bt.TerminalTest):
         for width, height in ((80, 24), (70, 20)):
             with self.subTest(size="%dx%d" % (width, height)):
                 self.setUp()
-                self.write_log(bt.typical_log().encode())
-                want = bt.Graph(bt.typical_log()).draw().looks()
+                self.write_log(typical_log().encode())
+                want = Graph(typical_log()).draw().looks()
                 pane = self.pane(width=width, height=height).start()
                 pane.wait_screen(want.cropped(width, height), "the top-left part of the graph")
                 pane.resize(80, 25)
@@ -60,7 +62,7 @@ class ResizeTest(bt.TerminalTest):
         pane.keys("Escape")
         pane.wait_screen(graph.draw(label=1).looks(), "the graph after ESC")
         pane.keys("F10")
-        want = bt.exit_question(graph.draw(label=1)).looks()
+        want = exit_question(graph.draw(label=1)).looks()
         pane.wait_screen(want, "the exit question")
         self.resize_and_check(pane, want, "the exit question")
         self.assertEqual(pane.cursor(), (48, 4, True), "the cursor back on the field")

@@ -7,6 +7,7 @@ import os
 import signal
 
 import busyplot_terminal as bt
+from harness.pc_screens import save_window
 
 F2, F3, F10 = b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 RIGHT, DOWN, ESC = b"\x1b[C", b"\x1b[B", b"\x1b"
@@ -33,7 +34,7 @@ class SoundTest(bt.TerminalTest):
         run.send(ESC)
         run.wait_screen(graph.draw(label=1).looks(), "the graph after ESC")
         run.send(F2)
-        run.wait_screen(bt.save_window(graph.draw(label=1)).looks(), "the save window")
+        run.wait_screen(save_window(graph.draw(label=1)).looks(), "the save window")
         return run
 
     def test_linux_console_sets_the_pitch_and_puts_it_back(self):

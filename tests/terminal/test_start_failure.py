@@ -10,6 +10,8 @@ import sys
 import termios
 
 import busyplot_terminal as bt
+from harness.pc_screens import typical_log
+from harness.run_env import PROGRAMS
 
 START_FAILURE = 253
 
@@ -17,7 +19,7 @@ START_FAILURE = 253
 class StartFailureTest(bt.TerminalTest):
 
     def test_no_descriptor_left(self):
-        self.write_log(bt.typical_log().encode())
+        self.write_log(typical_log().encode())
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
@@ -27,7 +29,7 @@ class StartFailureTest(bt.TerminalTest):
             # 0, 1 and 2 are open: one descriptor is left, a pipe needs two.
             resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
 
-        run = subprocess.run([bt.PROGRAMS["busyplot"]], cwd=self.dir, stdin=slave, stdout=slave,
+        run = subprocess.run([PROGRAMS["busyplot"]], cwd=self.dir, stdin=slave, stdout=slave,
                              stderr=subprocess.PIPE, preexec_fn=few_descriptors, timeout=10)
         self.assertEqual(run.returncode, START_FAILURE, "exit code; stderr %r" % run.stderr)
         lines = run.stderr.decode().splitlines()
@@ -40,7 +42,7 @@ class StartFailureTest(bt.TerminalTest):
         except BlockingIOError:
             written = b""
         self.assertEqual(written, b"", "bytes sent to the terminal")
-        self.assertEqual(self.read_log(), bt.typical_log().encode())
+        self.assertEqual(self.read_log(), typical_log().encode())
 
 
 def sanitized(program):

@@ -15,6 +15,9 @@ import textwrap
 import time
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, typical_log
+from harness.pty_runner import PtyRun
+from harness.run_env import PROGRAMS, TIMEOUT
 
 F10 = b"\x1b[21~"
 
@@ -97,20 +100,20 @@ class JobTest(bt.TerminalTest):
         script = os.path.join(self.dir, "job_control.py")
         with open(script, "w") as f:
             f.write("#!%s\n%s" % (sys.executable, JOB_CONTROL.replace(
-                "program = sys.argv[1]", "program = %r" % bt.PROGRAMS["busyplot"])))
+                "program = sys.argv[1]", "program = %r" % PROGRAMS["busyplot"])))
         os.chmod(script, 0o755)
         os.mkfifo(os.path.join(self.dir, "continue"))
-        graph = bt.Graph(bt.typical_log())
+        graph = Graph(typical_log())
         if wait_for_graph:
-            self.write_log(bt.typical_log().encode())
-        run = bt.PtyRun(self.dir, program=script)
+            self.write_log(typical_log().encode())
+        run = PtyRun(self.dir, program=script)
         self.addCleanup(run.kill)
         if wait_for_graph:
             run.wait_screen(graph.draw().looks(), "the graph")
         return run, graph
 
     def wait_file(self, run, name):
-        deadline = time.monotonic() + bt.TIMEOUT
+        deadline = time.monotonic() + TIMEOUT
         while not os.path.exists(os.path.join(self.dir, name)):
             run.pump(0.02)
             if time.monotonic() > deadline:

@@ -7,6 +7,7 @@ stray "C" or "A" would move or raise a bar)."""
 import os
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, typical_log
 
 UNKNOWN = [
     ("Ctrl-Left", b"\x1b[1;5D"),
@@ -31,8 +32,8 @@ UNKNOWN = [
 class UnknownSequenceTest(bt.TerminalTest):
 
     def test_unknown_sequences_do_nothing(self):
-        self.write_log(bt.typical_log().encode())
-        graph = bt.Graph(bt.typical_log())
+        self.write_log(typical_log().encode())
+        graph = Graph(typical_log())
         pane = self.pane(record_output=True).start()
         pane.wait_screen(graph.draw().looks(), "the graph")
         mtime = os.stat(self.log_path()).st_mtime_ns
@@ -64,7 +65,7 @@ class UnknownSequenceTest(bt.TerminalTest):
         pane.keys("Escape")
         pane.wait_screen(graph.draw(label=selected).looks(), "the graph after edit mode")
         self.quit_with_f10(pane)
-        self.assertEqual(self.read_log(), bt.typical_log().encode())
+        self.assertEqual(self.read_log(), typical_log().encode())
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@ closing them brings back the graph cell for cell."""
 import os
 
 import busyplot_terminal as bt
+from harness.pc_screens import Graph, save_window, typical_log
+from harness.screen_model import ansi_of_pc
 
 
 class SaveWindowTest(bt.TerminalTest):
@@ -14,10 +16,10 @@ class SaveWindowTest(bt.TerminalTest):
         before_stat = os.stat(self.log_path())
         before = pane.capture()
         pane.keys("F2")
-        screen = pane.wait_screen(bt.save_window(graph.draw()).looks(), "the save window")
+        screen = pane.wait_screen(save_window(graph.draw()).looks(), "the save window")
         self.assertEqual(screen.text(7, 27, 22), "Now saving TIMELOG.BBS")
         self.assertEqual(screen.text(9, 28, 20), "░" * 20, "progress bar at its end")
-        self.assertEqual(screen.at(30, 9).fg, bt.ansi_of_pc(3), "light shade cyan")
+        self.assertEqual(screen.at(30, 9).fg, ansi_of_pc(3), "light shade cyan")
         self.assertEqual(screen.text(11, 25, 26), "└─────Press ANY key──────┘")
         self.assertEqual(screen.text(12, 24, 26), "█" * 25 + " ", "shadow on columns 24 to 48")
         self.assertEqual([screen.text(r, 24, 2) for r in range(5, 13)],
@@ -40,12 +42,12 @@ class SaveWindowTest(bt.TerminalTest):
         self.quit_with_f10(pane)
 
     def test_save_after_an_edit_then_quit_asks_nothing(self):
-        log = bt.typical_log()
+        log = typical_log()
         log.tail_words = [65535] * 7
         data = bytearray(log.encode())
         data += b"tail of a longer file"
         self.write_log(data)
-        graph = bt.Graph(log)
+        graph = Graph(log)
         pane = self.pane().start()
         pane.wait_screen(graph.draw().looks(), "the graph")
         saved, _, _ = self.enter_state(pane, graph, "save window")
@@ -79,9 +81,9 @@ class HelpWindowTest(bt.TerminalTest):
         self.assertEqual(screen.text(19, 10, 61), "└" + "─" * 59 + "┘")
         self.assertEqual(screen.text(20, 9, 61), "█" * 60 + " ", "shadow on columns 9 to 68")
         self.assertEqual((screen.at(14, 8).fg, screen.at(14, 8).bg),
-                         (bt.ansi_of_pc(14), bt.ansi_of_pc(1)), "text yellow on blue")
+                         (ansi_of_pc(14), ansi_of_pc(1)), "text yellow on blue")
 
-        white, cyan = bt.ansi_of_pc(15), bt.ansi_of_pc(3)
+        white, cyan = ansi_of_pc(15), ansi_of_pc(3)
         self.closing_colours(pane, {white, cyan}, "the closing line to blink white and cyan")
         pane.keys("x")
         pane.wait_screen(before, "the graph back after the help window, as before F1")
@@ -112,11 +114,11 @@ class FrozenClockTest(HelpWindowTest):
         pane.keys("Escape")
         pane.wait_screen(graph.draw(label=0).looks(), "edit mode left with a lone ESC")
         pane.keys("F2")
-        pane.wait_screen(bt.save_window(graph.draw(label=0)).looks(), "the save window's end")
+        pane.wait_screen(save_window(graph.draw(label=0)).looks(), "the save window's end")
         pane.keys("x")
         pane.keys("F1")
         self.wait_help(pane, graph.draw(label=0))
-        white, cyan = bt.ansi_of_pc(15), bt.ansi_of_pc(3)
+        white, cyan = ansi_of_pc(15), ansi_of_pc(3)
         self.closing_colours(pane, {white, cyan}, "the closing line to blink")
         pane.keys("x")
         pane.wait_screen(graph.draw(label=0).looks(), "the graph after the help window")

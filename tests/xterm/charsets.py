@@ -34,12 +34,9 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "harness"))
-sys.path.insert(0, HERE)
-from pc_screens import typical_log  # noqa: E402
-from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
-from terminal_matrix import Display, window_pixels  # noqa: E402
+from harness.pc_screens import typical_log
+from harness.run_env import TYPICAL_DATE, fake_date_env, shell_quote
+from terminal_matrix import Display, window_pixels
 
 SKIP = 77
 FONT = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1"

@@ -40,10 +40,10 @@ import sys
 import tempfile
 import time
 
+from harness.pc_screens import Graph, typical_log
+from harness.run_env import TYPICAL_DATE, fake_date_env, shell_quote
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "harness"))
-from pc_screens import Graph, typical_log  # noqa: E402
-from run_env import TYPICAL_DATE, fake_date_env, shell_quote  # noqa: E402
 
 SKIP = 77
 PROBE = os.path.join(HERE, "tty_probe.py")
