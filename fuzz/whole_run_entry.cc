@@ -1,10 +1,7 @@
 // Whole runs on the in-memory console: a record, a date, the file's shape,
 // at most one failing file operation, and keys, clicks and Ctrl-Break from
 // the input, some pressed at virtual times.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +16,7 @@
 #include "console/memory_console.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
+#include "posix/process.h"
 #include "usagelog/calendar.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
@@ -109,10 +107,10 @@ void EnterScratchDirectory() {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+    if (pid > 0 && posix::ProcessEnded(pid))
       fs::remove_all(entry.path(), ignored);
   }
-  static const fs::path path = base / (prefix + std::to_string(::getpid()));
+  static const fs::path path = base / (prefix + std::to_string(posix::ProcessId()));
   fs::create_directories(path);
   fs::current_path(path);
   std::atexit([] {  // for the ends that do run exit handlers (the tests)
@@ -165,13 +163,6 @@ std::vector<uint8_t> ReadFile(bool& exists) {
   struct stat st;
   exists = ::lstat(usagelog::kLogFileName, &st) == 0;
   return exists ? usagelog::ReadFileBytes(usagelog::kLogFileName) : std::vector<uint8_t>{};
-}
-
-// The descriptors the process has open, as the lowest free number.
-int LowestFreeDescriptor() {
-  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) ::close(fd);
-  return fd;
 }
 
 }  // namespace
@@ -243,7 +234,8 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   where += ", keys " + DescribeKeys(keys);
 
   // The file as the run finds it.
-  ::unlink(usagelog::kLogFileName);
+  std::error_code no_file;
+  std::filesystem::remove(usagelog::kLogFileName, no_file);
   if (shape != FileShape::kMissing) {
     usagelog::WriteFileBytes(usagelog::kLogFileName, old_bytes);
     ::chmod(usagelog::kLogFileName, shape == FileShape::kReadOnly ? 0444 : 0644);
@@ -255,7 +247,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   WatchedFileOps files;
   if (faulty) files.FailCall(fault_call, fault_nth % 4 + 1, fault_error, fault_short);
 
-  const int free_fd = LowestFreeDescriptor();
+  const int free_fd = posix::LowestFreeDescriptor();
   bool ended = true;
   int exit_code = -1;
   try {
@@ -264,7 +256,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
     ended = false;  // the input ran out before the run ended
   }
   FUZZ_REQUIRE(files.open == 0, where + ": " + std::to_string(files.open) + " descriptor(s) of TIMELOG.BBS left open");
-  FUZZ_REQUIRE(LowestFreeDescriptor() == free_fd, where + ": a descriptor left open");
+  FUZZ_REQUIRE(posix::LowestFreeDescriptor() == free_fd, where + ": a descriptor left open");
 
   // What the program would hold after start-up.
   MemoryConsole mirror_console;
