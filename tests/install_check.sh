@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install BUILD --strip` into a temporary prefix: the program and
-# its manual page are there, the program has no symbols left and, when the
-# build links the C++ runtime in, needs no shared library but the C
-# library's; the installed program runs (without a terminal it ends with
+# `cmake --install BUILD --strip` into a temporary prefix: the program, its
+# manual page and its bash completion are there, the program has no symbols
+# left and, when the build links the C++ runtime in, needs no shared
+# library but the C library's; the installed program runs (without a terminal it ends with
 # 254).
 #   install_check.sh BUILD_DIR STATIC_RUNTIME(ON|OFF)
 set -euo pipefail
@@ -17,7 +17,9 @@ cmake --install "$build" --prefix "$dir/prefix" --strip >"$dir/install.out" 2>&1
   { cat "$dir/install.out"; fail "cmake --install failed"; }
 program=$dir/prefix/bin/busyplot
 [ -x "$program" ] || fail "bin/busyplot is not installed"
-[ -f "$dir/prefix/share/man/man1/busyplot.1" ] || fail "share/man/man1/busyplot.1 is not installed"
+for path in share/man/man1/busyplot.1.gz share/bash-completion/completions/busyplot; do
+  [ -f "$dir/prefix/$path" ] || fail "$path is not installed"
+done
 
 sections=$(readelf -S -W "$program")
 if grep -Eq '\.symtab|\.debug_' <<<"$sections"; then

@@ -10,9 +10,12 @@ build=$(cd "$1" && pwd)
 make_sample_log=$2
 install=${3:-}
 [ "${CI:-}" = true ] && install=--install
-# The project's version, as CMake gave it to CPack.
+# The project's version and the package's Debian revision, as CMake gave
+# them to CPack.
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-[ -n "$version" ] || { echo "check_deb: no version in $build/CPackConfig.cmake" >&2; exit 1; }
+revision=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] && [ -n "$revision" ] ||
+  { echo "check_deb: no version or revision in $build/CPackConfig.cmake" >&2; exit 1; }
 
 for tool in cpack dpkg-deb; do
   if ! command -v "$tool" >/dev/null; then
@@ -27,14 +30,17 @@ fail() { echo "check_deb: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$work"/out/busyplot_"$version"_*.deb 2>/dev/null) || fail "no busyplot_${version}_*.deb made"
+deb=$(ls "$work"/out/busyplot_"$version-$revision"_*.deb 2>/dev/null) || fail "no busyplot_${version}-${revision}_*.deb made"
 echo "check_deb: made $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = busyplot ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version-$revision" ] || fail "package version"
 dpkg-deb -c "$deb" | awk '{print $NF}' | sort >"$work/files"
-for path in ./usr/bin/busyplot ./usr/share/man/man1/busyplot.1 ./usr/share/doc/busyplot/README.md; do
-  grep -qx -- "$path" "$work/files" || fail "$path is not in the package"
+installed=(/usr/bin/busyplot /usr/share/man/man1/busyplot.1.gz /usr/share/doc/busyplot/README.md
+           /usr/share/doc/busyplot/copyright /usr/share/doc/busyplot/changelog.Debian.gz
+           /usr/share/bash-completion/completions/busyplot)
+for path in "${installed[@]}"; do
+  grep -qx -- ".$path" "$work/files" || fail "$path is not in the package"
 done
 
 if [ "$install" = --install ]; then
@@ -42,12 +48,25 @@ if [ "$install" = --install ]; then
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
   program=/usr/bin/busyplot
-  [ -f /usr/share/doc/busyplot/README.md ] || fail "README not installed"
-  [ -f /usr/share/man/man1/busyplot.1 ] || fail "man page not installed"
+  for path in "${installed[@]}"; do
+    [ -f "$path" ] || fail "$path is not installed"
+  done
   echo "check_deb: installed with dpkg -i"
 else
   dpkg-deb -x "$deb" "$work/unpacked"
   program=$work/unpacked/usr/bin/busyplot
+fi
+
+# The licence in the copyright file, which names its form.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/busyplot/copyright)
+head -1 <<<"$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^Copyright: 2026 the busyplot developers$' <<<"$copyright" || fail "the copyright file names no copyright holder"
+grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" || fail "the copyright file lacks the licence"
+# The manual page reads as a page.
+if command -v man >/dev/null; then
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/busyplot.1.gz >"$work/busyplot.1.gz"
+  man -l "$work/busyplot.1.gz" 2>/dev/null | grep -q '^COPYRIGHT' || fail "the compressed manual page does not read"
 fi
 
 got=$("$program" --version)

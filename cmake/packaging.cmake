@@ -1,0 +1,77 @@
+# What a sysop installs, made with CPack from the install rules below: the
+# Debian package (cpack -G DEB). Included by the top-level CMakeLists.txt once the
+# busyplot target is defined.
+
+set(BUSYPLOT_PACKAGE_CONTACT "the busyplot developers <busyplot-devel@lists.example.org>"
+  CACHE STRING "The packages' maintainer, as \"name <address>\"")
+set(BUSYPLOT_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the package")
+
+set(CPACK_PACKAGE_NAME busyplot)
+set(CPACK_PACKAGE_VENDOR "the busyplot developers")
+set(CPACK_PACKAGE_CONTACT "${BUSYPLOT_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show and edit the hourly usage graph of a BBS's TIMELOG.BBS")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${packaging_dir})
+
+# The licence's terms, without its title and copyright line: the Debian
+# copyright file gives those as fields.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+
+if(WIN32)
+  install(TARGETS busyplot RUNTIME DESTINATION bin)
+  return()
+endif()
+
+# The Debian package: /usr/bin/busyplot (stripped), the manual page and the
+# changelog compressed as Debian wants them (gzip -9n: no name, no time),
+# the copyright file in the machine-readable format, the README, the bash
+# completion, and lintian's override of the one tag that holds only for
+# packages uploaded to Debian.
+find_program(BUSYPLOT_GZIP gzip REQUIRED)
+set(BUSYPLOT_DEBIAN_VERSION ${PROJECT_VERSION}-${BUSYPLOT_DEBIAN_REVISION})
+string(REGEX REPLACE "^.*\nPermission" "Permission" license_terms "${license}")
+string(REGEX REPLACE "\n+$" "" license_terms "${license_terms}")
+string(REGEX REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " BUSYPLOT_LICENSE_TEXT " ${license_terms}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${packaging_dir}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${packaging_dir}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${packaging_dir}/busyplot.1.gz ${packaging_dir}/changelog.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/busyplot.1 ${packaging_dir}/busyplot.1
+  COMMAND ${BUSYPLOT_GZIP} -9nf ${packaging_dir}/busyplot.1
+  COMMAND ${BUSYPLOT_GZIP} -9nkf ${packaging_dir}/changelog.Debian
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/busyplot.1 ${packaging_dir}/changelog.Debian
+  COMMENT "Compressing the manual page and the changelog")
+add_custom_target(busyplot_compressed_docs ALL
+  DEPENDS ${packaging_dir}/busyplot.1.gz ${packaging_dir}/changelog.Debian.gz)
+install(FILES ${packaging_dir}/busyplot.1.gz DESTINATION share/man/man1)
+install(FILES README.md ${packaging_dir}/copyright ${packaging_dir}/changelog.Debian.gz
+  DESTINATION share/doc/busyplot)
+install(FILES packaging/bash-completion/busyplot DESTINATION share/bash-completion/completions)
+install(FILES packaging/debian/lintian-overrides DESTINATION share/lintian/overrides RENAME busyplot)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${BUSYPLOT_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION "busyplot reads a bulletin board's usage log TIMELOG.BBS and shows it as a
+graph of 24 bars, one for each hour of the day, on an 80 x 25 colour text
+screen, drawn as the PC's text console shows it. The operator can raise or
+lower bars and write the record back; a save never loses the log.
+
+--print writes the graph without a terminal, as text for a mail from
+cron, with ANSI colours, as a code page 437 .ANS bulletin, or as JSON.")
+find_program(BUSYPLOT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(BUSYPLOT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(BUSYPLOT_RUNTIME_LINKED_IN)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)
