@@ -65,7 +65,8 @@ windows=0
 tests/windows/build_and_test.sh build-windows >"$out" 2>&1 || windows=$?
 cat "$out" >>"$log"
 case "$windows" in
-  0) sed -n 's/^\(.*tests passed.*\)/test.sh: \1/p' "$out" ;;
+  0) sed -n -e 's/^\(.*tests passed.*\)/test.sh: \1/p' \
+       -e 's/^check_zip: \(busyplot-.*\.zip.*\)/test.sh: the Windows zip: \1/p' "$out" ;;
   77) echo "test.sh: $(tail -n 1 "$out")" ;;
   *) echo "test.sh: the Windows stage failed ($windows); its output:" >&2
      cat "$out" >&2

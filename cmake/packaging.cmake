@@ -1,5 +1,6 @@
-# What a sysop installs, made with CPack from the install rules below: the
-# Debian package (cpack -G DEB). Included by the top-level CMakeLists.txt once the
+# What a sysop installs, made with CPack from the install rules below: on
+# Windows the zip of busyplot.exe (cpack -G ZIP), elsewhere the Debian
+# package (cpack -G DEB). Included by the top-level CMakeLists.txt once the
 # busyplot target is defined.
 
 set(BUSYPLOT_PACKAGE_CONTACT "the busyplot developers <busyplot-devel@lists.example.org>"
@@ -23,7 +24,33 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-  install(TARGETS busyplot RUNTIME DESTINATION bin)
+  # The zip: busyplot.exe (stripped), the README, the licence and the
+  # manual page as text, in a folder busyplot-VERSION-win64. The texts
+  # have CR LF line ends, for Notepad and the DOS tools of a board.
+  install(TARGETS busyplot RUNTIME DESTINATION .)
+  # windows_text(OUTPUT INPUT [groff]): OUTPUT in the zip, made from INPUT.
+  function(windows_text output input)
+    set(output ${packaging_dir}/${output})
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DGROFF=${ARGN}
+              -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake)
+    install(FILES ${output} DESTINATION .)
+    set(windows_texts ${windows_texts} ${output} PARENT_SCOPE)
+  endfunction()
+  set(windows_texts)
+  windows_text(README.txt ${PROJECT_SOURCE_DIR}/README.md)
+  windows_text(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE)
+  find_program(BUSYPLOT_GROFF groff)
+  if(BUSYPLOT_GROFF)
+    windows_text(busyplot.txt ${PROJECT_SOURCE_DIR}/doc/busyplot.1 ${BUSYPLOT_GROFF})
+  else()
+    message(WARNING "no groff: the zip will have no manual page")
+  endif()
+  add_custom_target(busyplot_windows_texts ALL DEPENDS ${windows_texts})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME busyplot-${PROJECT_VERSION}-win64)
+  include(CPack)
   return()
 endif()
 

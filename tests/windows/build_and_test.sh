@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds busyplot.exe and its tests with mingw-w64 and runs them under
-# wine: the unit and whole-run tests, and the test of the Windows console.
+# wine: the unit and whole-run tests, and the test of the Windows console;
+# then makes the zip from a Release build and checks it.
 #   tests/windows/build_and_test.sh [BUILD_DIR]
 # Exits 77 (skipped) when mingw-w64 or wine is not installed.
 set -euo pipefail
@@ -51,3 +52,9 @@ cmake --build "$build/main" -j "$jobs"
 # A test process that wine fails to start (seen once in a fresh prefix: no
 # output at all, 0.01 s) gets one more run; a test that fails twice fails.
 ctest --test-dir "$build/main" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2
+# The zip as the README makes it: a Release build, then cpack -G ZIP, which
+# strips busyplot.exe; its contents and imports checked.
+cmake -S . -B "$build/release" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build/release" -j "$jobs" >/dev/null
+tests/windows/check_zip.sh "$build/release"
