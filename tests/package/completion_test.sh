@@ -32,7 +32,7 @@ FAKE
 chmod +x "$work/bin/busyplot-fake"
 
 export PATH=$work/bin:$PATH
-cd "$work/here"
+cd "$work/here" || exit 1
 # shellcheck source=/dev/null
 source "$completion"
 complete -F _busyplot busyplot-fake
@@ -96,6 +96,11 @@ for format in $(replies busyplot --print = ""); do
     failures=$((failures + 1))
   fi
 done
+
+# A program typed by its path, or under ~ (which bash leaves unexpanded).
+check "a program by its path" is "--print --print=" "$work/bin/busyplot" --pr
+# shellcheck disable=SC2088
+HOME=$work check "a program under ~" is "--print --print=" "~/bin/busyplot" --pr
 
 # A program that is not there is no error and offers nothing.
 check "a program that is not there" is "" ./no-such-busyplot --pr
