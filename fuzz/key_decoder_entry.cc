@@ -1,6 +1,8 @@
 // The key decoder fed as the terminal console feeds it: bytes arrive in
 // pieces, what a call leaves undecoded waits for the next piece, and a pause
-// (idle) settles whatever is still cut short.
+// (idle) settles whatever is still cut short. Besides the bytes as they
+// are, the replies a terminal gives to the start's queries, spelled out from
+// tokens of the input.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -169,6 +171,128 @@ static void CheckWithOptions(const uint8_t* data, size_t size) {
                 Describe(settled));
 }
 
+namespace {
+
+// What a terminal sends besides typed bytes, for the fuzzer to reach: the
+// replies to the start's queries and whole key sequences. In the tokens'
+// pass a byte 0xF8..0xFC of the input (bytes no UTF-8 holds) stands for
+// one of them, taking its details from the bytes after it.
+enum Token : uint8_t {
+  kCursorStyleReply = 0xF8,  // DCS 0|1 $ r digits SP q ST
+  kInvalidRequestReply,      // DCS 0 $ r ST
+  kDeviceAttributesReply,    // CSI ? n ; n ... c
+  kStatusReply,              // CSI 0 n
+  kKeySequence,              // one of kKeys
+};
+
+struct KeySequence {
+  const char* bytes;
+  Input input;
+};
+const KeySequence kKeys[] = {
+    {"\x1b[A", Input::Extended(console::keys::kUp)},
+    {"\x1bOD", Input::Extended(console::keys::kLeft)},
+    {"\x1b[C", Input::Extended(console::keys::kRight)},
+    {"\x1bOP", Input::Extended(console::keys::kF1)},
+    {"\x1bOQ", Input::Extended(console::keys::kF2)},
+    {"\x1b[13~", Input::Extended(console::keys::kF3)},
+    {"\x1b[21~", Input::Extended(console::keys::kF10)},
+    {"\x1b[3~", Input::Extended(console::keys::kDel)},
+    {"\x1b" "d", Input::Extended(console::keys::kAltD)},
+    {"\r", Input::Key(console::keys::kEnter)},
+    {"y", Input::Key('y')},
+    {"\x1b[<0;10;5M", Input::LeftClick()},
+    {"\x03", Input::Break()},
+};
+
+// Up to 23 decimal digits: numbers of any size, far past an int's.
+std::string Digits(ByteReader& in) {
+  std::string digits(in.Byte() % 24, '0');
+  for (char& d : digits) d = static_cast<char>('0' + in.Byte() % 10);
+  return digits;
+}
+
+// The bytes with their tokens spelled out, and what the decoder must make
+// of them when they are all tokens.
+struct Expanded {
+  std::string bytes;
+  bool only_tokens = true;
+  std::vector<Input> keys;
+  int cursor_style = -1;
+  bool device_attributes = false;
+  bool status_report = false;
+};
+
+Expanded ExpandTokens(const uint8_t* data, size_t size) {
+  ByteReader in(data, size);
+  Expanded out;
+  while (!in.empty()) {
+    const uint8_t b = in.Byte();
+    switch (b) {
+      case kCursorStyleReply: {
+        const char valid = (in.Byte() & 1) ? '1' : '0';
+        const std::string digits = Digits(in);
+        out.bytes += std::string("\x1bP") + valid + "$r" + digits + " q\x1b\\";
+        if (!digits.empty() && digits.size() <= 2) out.cursor_style = std::stoi(digits);
+        break;
+      }
+      case kInvalidRequestReply: out.bytes += "\x1bP0$r\x1b\\"; break;
+      case kDeviceAttributesReply: {
+        out.bytes += "\x1b[?";
+        for (int n = in.Byte() % 6; n >= 0; --n) out.bytes += Digits(in) + (n ? ";" : "");
+        out.bytes += "c";
+        out.device_attributes = true;
+        break;
+      }
+      case kStatusReply:
+        out.bytes += "\x1b[0n";
+        out.status_report = true;
+        break;
+      case kKeySequence: {
+        const KeySequence& key = kKeys[in.Byte() % std::size(kKeys)];
+        out.bytes += key.bytes;
+        out.keys.push_back(key.input);
+        break;
+      }
+      default:
+        out.bytes += static_cast<char>(b);
+        out.only_tokens = false;
+    }
+  }
+  return out;
+}
+
+// The bytes after the header and cuts, spelled out: checked as a terminal
+// that was asked its replies; and when they are all tokens, read in one
+// piece they give exactly the keys of the key tokens (a reply never becomes
+// keys nor swallows one) and the events of the replies.
+void CheckTokens(const uint8_t* data, size_t size) {
+  const size_t cuts = size ? data[0] & 7 : 0;
+  const size_t start = std::min(size, 1 + 2 * cuts);
+  const Expanded e = ExpandTokens(data + start, size - start);
+  std::string input(reinterpret_cast<const char*>(data), start);
+  input += e.bytes;
+  g_options = {};
+  g_options.expect_replies = true;
+  CheckWithOptions(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  if (!e.only_tokens) return;
+  std::vector<Input> keys;
+  terminal::TerminalEvents events;
+  const std::string where = "tokens " + Hex(data + start, size - start);
+  FUZZ_REQUIRE(terminal::DecodeKeys(e.bytes, false, keys, g_options, &events) == e.bytes.size(),
+               where + ": whole replies and keys left waiting");
+  FUZZ_REQUIRE(Describe(keys) == Describe(e.keys),
+               where + ": gives " + Describe(keys) + "instead of " + Describe(e.keys));
+  FUZZ_REQUIRE(events.cursor_style == e.cursor_style,
+               where + ": cursor style " + std::to_string(events.cursor_style) + " instead of " +
+                   std::to_string(e.cursor_style));
+  FUZZ_REQUIRE(events.device_attributes == e.device_attributes &&
+                   events.status_report == e.status_report,
+               where + ": a reply missed or one seen that was not sent");
+}
+
+}  // namespace
+
 void CheckKeyDecoder(const uint8_t* data, size_t size) {
   for (const bool replies : {false, true}) {
     for (const bool cp437 : {false, true}) {
@@ -177,6 +301,7 @@ void CheckKeyDecoder(const uint8_t* data, size_t size) {
       CheckWithOptions(data, size);
     }
   }
+  CheckTokens(data, size);
   g_options = {};
 }
 

@@ -87,6 +87,11 @@ TEST(FuzzRegressionTest, KeyDecoderTypicalBytes) {
       {"ESC alone, then a pause, then [A", Join({{0x09, 1, 0}, {0x1B, '[', 'A'}})},
       {"UTF-8 block cut in its middle", Join({{0x01, 2, 0}, {0xE2, 0x96, 0x88}})},
       {"SGR mouse press", Join({{0x00}, {0x1B, '[', '<', '0', ';', '5', ';', '7', 'M'}})},
+      // Tokens: a cursor style reply of 2, one of 11 digits, the device
+      // attributes with two numbers, F10, the status reply, cut in two.
+      {"replies between keys", Join({{0x01, 9, 0},
+                                     {0xF8, 1, 1, 2, 0xF8, 0, 11, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9},
+                                     {0xFA, 1, 2, 6, 2, 1, 2, 0xFC, 6, 0xFB}})},
   };
   for (const auto& c : cases) ExpectHolds(CheckKeyDecoder, c.input, c.name);
 }

@@ -116,6 +116,18 @@ Utf8 DecodeUtf8(std::string_view s) {
   return {more + 1, cp};
 }
 
+// A cursor style's number: one or two decimal digits, nothing else. A
+// longer number is no style a terminal has, and is never added up.
+std::optional<int> SmallNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
+  int value = 0;
+  for (char d : digits) {
+    if (d < '0' || d > '9') return std::nullopt;
+    value = value * 10 + (d - '0');
+  }
+  return value;
+}
+
 // The number at `index` of a mouse report's "b;x;y", or -1 when it is
 // missing or larger than any terminal sends.
 int ParameterAt(std::string_view params, int index) {
@@ -200,14 +212,8 @@ Unit DecodeDcs(std::string_view s, Context& c) {
   std::string_view body = s.substr(2, i - 2);
   if (body.size() > 5 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r" &&
       body.substr(body.size() - 2) == " q") {
-    std::string_view number = body.substr(3, body.size() - 5);
-    int style = 0;
-    bool valid = !number.empty() && number.size() <= 2;
-    for (char d : number) {
-      valid = valid && d >= '0' && d <= '9';
-      style = style * 10 + (d - '0');
-    }
-    if (valid) c.events.cursor_style = style;
+    const std::optional<int> style = SmallNumber(body.substr(3, body.size() - 5));
+    if (style) c.events.cursor_style = *style;
   }
   return {i + 2, std::nullopt};
 }

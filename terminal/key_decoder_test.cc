@@ -162,6 +162,11 @@ TEST(KeyDecoderTest, TerminalReplies) {
       {"\x1bP1$r2 q\x1b\\\x1b[?62;22c", 2, true, {}},
       {"\x1b[?1;2cY", -1, true, {K('Y')}},       // no DECRQSS: attributes only
       {"\x1bP1$r2 q\ry", -1, false, {K(kEnter), K('y')}},  // broken off
+      // Numbers no terminal sends: read whole, and no style.
+      {"\x1bP1$r99999999999 q\x1b\\", -1, false, {}},
+      {"\x1bP1$r100 q\x1b\\", -1, false, {}},
+      {"\x1bP1$r2x q\x1b\\", -1, false, {}},
+      {"\x1bP1$r q\x1b\\", -1, false, {}},
   };
   DecoderOptions options;
   options.expect_replies = true;
