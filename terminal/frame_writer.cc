@@ -94,6 +94,14 @@ constexpr Vt100Glyph kVt100[256] = {
     {'f', L}, {'~', L}, {'~', L}, {'v', A}, {'n', A}, {'2', A}, {'`', L}, {' ', A},  // 0xF8
 };
 
+// The bytes the line-drawing set shows as something else: 0x5F..0x7E, and
+// in the Linux console's map (and some emulators') also + , - . as arrows
+// and 0 as a block. Every other byte reads as ASCII in either set, so only
+// these make the writer leave the set.
+bool ChangedByLineDrawing(char c) {
+  return (c >= 0x5F && c <= 0x7E) || (c >= 0x2B && c <= 0x2E) || c == 0x30;
+}
+
 // CSI n and a final byte, with n left out when it is 1.
 std::string Csi(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final
@@ -220,8 +228,7 @@ std::string FrameWriter::GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
     case Charset::kVt100: {
       const Vt100Glyph g = kVt100[glyph];
       std::string out;
-      // In the line-drawing set only 0x5F..0x7E differ from ASCII.
-      const bool differs = g.c >= 0x5F && g.c <= 0x7E;
+      const bool differs = ChangedByLineDrawing(g.c);
       if (g.kind == kLine && !pen.line_drawing) {
         out = "\x1b(0";
         pen.line_drawing = true;

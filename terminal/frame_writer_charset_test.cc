@@ -69,6 +69,13 @@ TEST(FrameWriterCharsetTest, WhatACellBecomes) {
       {"vt100 small letters do", Charset::kVt100, "\xB3" "a\xB3", 0x03,
        "\x1b[36m\x1b(0x\x1b(Ba\x1b(0x\x1b(B"},
       {"vt100 underscores do", Charset::kVt100, "\xC4__", 0x03, "\x1b[36m\x1b(0q\x1b(B__"},
+      // The Linux console's map shows 0 as a block and + , - . as arrows.
+      {"vt100 digits but 0 need no switch", Charset::kVt100, "\xB3" "95\xB3", 0x03,
+       "\x1b[36m\x1b(0x95x\x1b(B"},
+      {"vt100 a 0 does", Charset::kVt100, "\xB3" "90\xB3", 0x03,
+       "\x1b[36m\x1b(0x9\x1b(B0\x1b(0x\x1b(B"},
+      {"vt100 plus, comma, minus and stop do", Charset::kVt100, "\xC4+,-.\xC4*/", 0x03,
+       "\x1b[36m\x1b(0q\x1b(B+,-.\x1b(0q*/\x1b(B"},
       {"vt100 full block is a cell of its colour", Charset::kVt100, "\xDB\xDB", 0x04,
        "\x1b[41m  "},
       {"vt100 bright block", Charset::kVt100, "\xDB", 0x0C, "\x1b[101m "},
@@ -84,6 +91,11 @@ TEST(FrameWriterCharsetTest, WhatACellBecomes) {
     EXPECT_EQ(Printable(t.writer.Render(t.screen, kHidden)), Printable("\x1b[5;10H" + c.bytes))
         << c.name;
   }
+}
+
+// What the strictest line-drawing set (the Linux console's) changes.
+bool ChangedByLineDrawing(unsigned char c) {
+  return (c >= 0x5F && c <= 0x7E) || (c >= 0x2B && c <= 0x2E) || c == 0x30;
 }
 
 // A terminal of one charset, as strict as the writer must be: it fails on
@@ -116,7 +128,7 @@ class CharsetTerminal {
         if (charset_ == Charset::kUtf8) length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         if (row_ >= 1 && row_ <= kRows && column_ >= 1 && column_ <= kColumns)
           grid_[(row_ - 1) * kColumns + column_ - 1] = {
-              static_cast<char>(c), line_drawing_ && c >= 0x5F && c <= 0x7E, background_};
+              static_cast<char>(c), line_drawing_ && ChangedByLineDrawing(c), background_};
         ++column_;
         i += length;
       }
@@ -191,6 +203,8 @@ TEST(FrameWriterCharsetTest, RandomFramesSendOnlyWhatTheTerminalShows) {
       {0xFA, '~', true, '\xFA'},      {0x01, 'o', false, 'o'},
       {0x7F, '^', false, '^'},        {0x84, 'a', false, '\x84'},
       {0xDB, ' ', false, '\xDB'},     {' ', ' ', false, ' '},
+      {'0', '0', false, '0'},         {'9', '9', false, '9'},
+      {'-', '-', false, '-'},         {'.', '.', false, '.'},
   };
   const uint8_t attributes[] = {0x07, 0x1F, 0x1E, 0x4F, 0x70, 0x00, 0x0C, 0x9E, 0x0A};
   for (Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kVt100}) {
