@@ -410,5 +410,24 @@ TEST_F(RunTest, CtrlBreakAtAKeyReadEndsWith255) {
   }
 }
 
+// Ctrl-Break empties the keyboard buffer as it is pressed: F3 and Right
+// waiting when it comes never act; pressed after they were read, it finds
+// edit mode and bar 2 chosen.
+TEST_F(RunTest, CtrlBreakDiscardsTheKeysWaitingBeforeIt) {
+  const auto screen_after = [this](std::initializer_list<std::pair<long, Input>> keys) {
+    MemoryConsole con;
+    con.SetToday({1990, 10, 15});
+    usagelog::WriteFileBytes(kLogFileName, TypicalLog());
+    for (const auto& [at_ms, key] : keys) con.PressAt(at_ms, key);
+    EXPECT_EQ(RunProgram(con, files_), 255);
+    EXPECT_EQ(con.keys_left(), 0u);
+    return con.Dump() + con.DumpForeground() + con.DumpBackground();
+  };
+  const std::string break_alone = screen_after({{0, Input::Break()}});
+  EXPECT_EQ(screen_after({{0, kF3}, {0, kRight}, {0, Input::Break()}}), break_alone);
+  EXPECT_EQ(screen_after({{0, kF3}, {0, kRight}, {0, Input::Break()}, {0, kF10}}), break_alone);
+  EXPECT_NE(screen_after({{0, kF3}, {0, kRight}, {500, Input::Break()}}), break_alone);
+}
+
 }  // namespace
 }  // namespace app

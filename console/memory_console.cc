@@ -1,6 +1,8 @@
 // The in-memory console: scripted keys, a virtual clock, recorded sounds.
 #include "console/memory_console.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace console {
@@ -78,8 +80,19 @@ void MemoryConsole::EnableMouse(bool on) {
   events_.push_back({Event::Kind::kMouse, now_ms_, on ? 1 : 0, 0, {}});
 }
 
+void MemoryConsole::TakeBreakPressedBy(long at_ms) {
+  for (size_t i = keys_.size(); i-- > 0;) {
+    const Scripted& k = keys_[i];
+    if (k.input.kind == Input::Kind::kBreak && k.at_ms >= 0 && k.at_ms <= at_ms) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
 Input MemoryConsole::NextInput() {
   if (keys_.empty()) throw ScriptExhausted();
+  TakeBreakPressedBy(std::max(now_ms_, keys_.front().at_ms));
   Scripted next = keys_.front();
   keys_.pop_front();
   // A blocking read lasts until the key is pressed.
@@ -91,6 +104,7 @@ bool MemoryConsole::InputWaiting() {
   // No key will ever come: a loop that waits for one (the help window's
   // blinking) would run for ever.
   if (keys_.empty()) throw ScriptExhausted();
+  TakeBreakPressedBy(now_ms_);
   return keys_.front().at_ms <= now_ms_;
 }
 

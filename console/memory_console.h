@@ -32,7 +32,9 @@ class MemoryConsole : public Console {
   MemoryConsole();
 
   // Keys pressed at a virtual time (milliseconds since start); a key whose
-  // time has passed is waiting. Keys without a time arrive when read.
+  // time has passed is waiting. Keys without a time arrive when read. A
+  // Ctrl-Break pressed at a time discards the keys waiting before it, as
+  // the PC's keyboard buffer is emptied.
   void PressAt(long at_ms, Input input);
   void Press(Input input) { PressAt(-1, input); }
   void PressKeys(const std::string& plain);  // each character a plain key
@@ -72,6 +74,8 @@ class MemoryConsole : public Console {
     long at_ms;
     Input input;
   };
+  // Drops the keys before the last Ctrl-Break pressed by `at_ms`.
+  void TakeBreakPressedBy(long at_ms);
   std::deque<Scripted> keys_;
   std::vector<Event> events_;
   long now_ms_ = 0;

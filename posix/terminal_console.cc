@@ -319,6 +319,14 @@ bool TerminalConsole::ReadBytes() {
 void TerminalConsole::Decode(bool idle) {
   std::vector<Input> decoded;
   unread_.erase(0, DecodeKeys(unread_, idle, decoded, decoder_options_, &events_));
+  // Ctrl-Break empties the PC's keyboard buffer as it is pressed: the keys
+  // before it that no step has taken yet never act.
+  const auto is_break = [](const Input& in) { return in.kind == Input::Kind::kBreak; };
+  const auto last_break = std::find_if(decoded.rbegin(), decoded.rend(), is_break);
+  if (last_break != decoded.rend()) {
+    keys_.clear();
+    decoded.erase(decoded.begin(), last_break.base() - 1);
+  }
   keys_.insert(keys_.end(), decoded.begin(), decoded.end());
   if (events_.cursor_style >= 0) {
     cursor_style_ = events_.cursor_style;

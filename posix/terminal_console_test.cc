@@ -123,8 +123,9 @@ TEST_F(TerminalConsoleTest, KeysAsTheTerminalSendsThem) {
 TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   console_->SetCursor(Cursor{1, 1, CursorShape::kHidden, true});
   Output();
-  Type("x\x03");
+  Type("x");
   EXPECT_EQ(console_->ReadKey(), 'x');
+  Type("\x03");
   try {
     console_->ReadKey();
     ADD_FAILURE() << "Ctrl-C did not end the run";
@@ -134,6 +135,38 @@ TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   // Before any clear the line goes where the terminal's cursor stood, and
   // the next line is where it stands now.
   EXPECT_NE(Output().find("\x1b" "8^C\r\n\x1b" "7"), std::string::npos);
+}
+
+// Ctrl-Break empties the keyboard buffer: keys that came with it, or came
+// before it and wait unread, never act; a key already taken has acted.
+TEST_F(TerminalConsoleTest, CtrlCDiscardsTheKeysNoStepHasTaken) {
+  const struct {
+    const char* name;
+    std::string waiting;   // typed and read, but no step has taken them
+    std::string together;  // arriving with the Ctrl-C
+  } cases[] = {
+      {"F3, Right and Ctrl-C together", "", "\x1bOR\x1b[C\x03"},
+      {"keys waiting, then Ctrl-C", "\x1bOR\x1b[C", "\x03"},
+      {"keys waiting, more with Ctrl-C", "ab", "c\x1b[21~\x03"},
+  };
+  for (const auto& c : cases) {
+    Reopen();
+    Type("\x1b[A");
+    EXPECT_EQ(console_->ReadKey(), 0) << c.name;  // half taken: the rest stays
+    if (!c.waiting.empty()) {
+      Type(c.waiting);
+      console_->Wait(60);  // read and decoded as they come
+    }
+    Type(c.together);
+    console_->Wait(60);
+    EXPECT_EQ(console_->ReadKey(), 72) << c.name;
+    try {
+      const int key = console_->ReadKey();
+      ADD_FAILURE() << c.name << ": key " << key << " before Ctrl-Break";
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.exit_code, 255) << c.name;
+    }
+  }
 }
 
 struct SignalCase {
