@@ -161,6 +161,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
     if (ended.exit_code == 255) SetSignal(SignalFlag::kInterrupt);
     else SetEndingSignal(ended.exit_code - 128);
   }
+  queries_sent_ms_ = NowMs();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -180,10 +181,18 @@ TerminalConsole::~TerminalConsole() {
   SetChanged(TerminalChange::kMouseReports, false);
   SetChanged(TerminalChange::kMetaSendsEscape, false);
   WriteBounded(bytes);
-  // Replies still on their way would reach the shell: wait for them, a
-  // little, and discard whatever is left of the input.
-  if (reply_awaited_ || status_asked_ms_ >= 0)
-    ReadFor(kReplyWaitMs, [this] { return !reply_awaited_ && status_asked_ms_ < 0; });
+  // Replies still on their way would reach the shell: wait for them, up to
+  // a little after their questions went out (a terminal that answers none
+  // has had that time already in a run of any length), and discard
+  // whatever is left of the input.
+  long replies_due_ms = -1;
+  if (reply_awaited_) replies_due_ms = queries_sent_ms_ + kReplyWaitMs;
+  if (status_asked_ms_ >= 0)
+    replies_due_ms = std::max(replies_due_ms, status_asked_ms_ + kReplyWaitMs);
+  if (replies_due_ms >= 0) {
+    const long left = std::clamp(replies_due_ms - NowMs(), 0L, static_cast<long>(kReplyWaitMs));
+    ReadFor(static_cast<int>(left), [this] { return !reply_awaited_ && status_asked_ms_ < 0; });
+  }
   tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
   RemoveSignalHandlers();

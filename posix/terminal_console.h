@@ -91,6 +91,7 @@ class TerminalConsole : public console::Console {
   terminal::DecoderOptions decoder_options_;
   terminal::TerminalEvents events_;
   bool reply_awaited_ = false;  // the start's queries not yet all answered
+  long queries_sent_ms_ = 0;    // when they went out
   int cursor_style_ = -1;       // the terminal's own, as it told it
   long last_byte_ms_ = 0;
   bool linux_console_ = false;

@@ -169,6 +169,28 @@ TEST_F(TerminalConsoleTest, CtrlCDiscardsTheKeysNoStepHasTaken) {
   }
 }
 
+// The end waits for the replies to the start's queries until a little after
+// they went out: a reply still on its way is read and never reaches the
+// shell, and a run longer than that ends at once on a terminal that answers
+// nothing.
+TEST_F(TerminalConsoleTest, RepliesAreAwaitedFromWhenTheQueriesWent) {
+  Reopen();
+  std::thread reply([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Type("\x1bP1$r2 q\x1b\\\x1b[?64;1c");
+  });
+  console_.reset();
+  reply.join();
+  EXPECT_FALSE(InputLeftInTheTerminal()) << "a late reply left for the shell";
+
+  Reopen();
+  console_->Wait(350);
+  const auto start = std::chrono::steady_clock::now();
+  console_.reset();
+  const auto ended = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(ended, std::chrono::milliseconds(150)) << "the end waited for replies again";
+}
+
 struct SignalCase {
   int signal_number;
   bool at_wait;  // else at a key read
