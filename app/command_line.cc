@@ -5,18 +5,19 @@
 #include <cstring>
 
 #include "app/print.h"
+#include "console/exit_status.h"
 
 namespace app {
 namespace {
 
-// All of `text` to standard output: 0, or 1 after one line on standard
+// All of `text` to standard output: kExitNormal, or kExitFailure after one line on standard
 // error saying why the write failed (a full disk, a closed pipe).
 int WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
-    return 0;
+    return console::kExitNormal;
   }
   std::fprintf(stderr, "busyplot: write error: %s\n", std::strerror(errno));
-  return 1;
+  return console::kExitFailure;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineHost& h
   switch (options.action) {
     case Action::kUsageError:
       std::fprintf(stderr, "busyplot: %s\n%s", options.error.c_str(), UsageText().c_str());
-      return 2;
+      return console::kExitUsage;
     case Action::kHelp:
       return WriteOut(UsageText() + host.UsageNote());
     case Action::kVersion:
@@ -40,12 +41,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineHost& h
     const std::string reason = host.EnterDirectory(*options.directory);
     if (!reason.empty()) {
       std::fprintf(stderr, "busyplot: %s: %s\n", options.directory->c_str(), reason.c_str());
-      return 1;
+      return console::kExitFailure;
     }
   }
   if (options.action == Action::kPrint) {
     const PrintResult printed = PrintGraph(options.format, host.Today(), host.Files());
-    if (printed.exit_code != 0) {
+    if (printed.exit_code != console::kExitNormal) {
       std::fputs(printed.error.c_str(), stderr);
       return printed.exit_code;
     }

@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "console/cp437.h"
+#include "console/exit_status.h"
 #include "terminal/frame_writer.h"
 #include "usagelog/log_file.h"
 #include "usagelog/state.h"
@@ -48,7 +49,7 @@ class ReadOnlyLogReader : public LogReader {
   void Open(ProgramState& state) override {
     errno = 0;
     const int fd = state.files.OpenReadOnly(usagelog::kLogFileName);
-    if (fd < 0) Fail(1, state.files.ErrorText(errno > 0 ? errno : EIO));
+    if (fd < 0) Fail(console::kExitFailure, state.files.ErrorText(errno > 0 ? errno : EIO));
     state.log_fd = fd;
   }
 

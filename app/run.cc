@@ -3,6 +3,7 @@
 #include "app/run.h"
 
 #include "app/edit_mode.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "display/graph.h"
 #include "display/help.h"
@@ -83,7 +84,7 @@ int RunProgram(console::Console& con, usagelog::FileOps& files) {
     StartUp(state);
     RunMainLoop(state);
     RunExitSequence(state);
-    return 0;
+    return console::kExitNormal;
   } catch (const console::RunEnded& end) {
     if (state.log_fd >= 0) files.Close(state.log_fd);
     return end.exit_code;

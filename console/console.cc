@@ -1,6 +1,8 @@
 // Screen memory, cursor and the key-reading rules shared by every console.
 #include "console/console.h"
 
+#include "console/exit_status.h"
+
 namespace console {
 
 Cell Console::GetCell(int column, int row) const {
@@ -81,7 +83,7 @@ void Console::Break() {
   pending_code_ = -1;
   WriteLine("^C");
   Flush();
-  throw RunEnded{255};
+  throw RunEnded{kExitBreak};
 }
 
 }  // namespace console

@@ -67,7 +67,7 @@ struct Date {
 // Thrown to end the run at once (exit 1, the I/O failure stop, Ctrl-Break,
 // a terminating signal); caught at the top of the run.
 struct RunEnded {
-  int exit_code;
+  int exit_code;  // a status of console/exit_status.h, or a runtime error number
 };
 
 // The console: screen memory and cursor held here, the platform services

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "fuzz/fuzz_entries.h"
@@ -307,25 +308,25 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   // The exit code and its line.
   const auto lines = con.EventsOf(MemoryConsole::Event::Kind::kLine);
   if (shape == FileShape::kMissing || shape == FileShape::kReadOnly)
-    FUZZ_REQUIRE(exit_code == 1, where + ": a log that cannot be opened");
+    FUZZ_REQUIRE(exit_code == console::kExitFailure, where + ": a log that cannot be opened");
   else if (shape == FileShape::kShorter && !faulty)
     FUZZ_REQUIRE(exit_code == usagelog::kErrorShortRead, where + ": a short log");
   if (!faulty && shape != FileShape::kShorter && shape != FileShape::kMissing &&
       shape != FileShape::kReadOnly)
-    FUZZ_REQUIRE(exit_code == 0 || exit_code == 255, where + ": exit without a failure");
-  if (exit_code == 0 || exit_code == 1) {
+    FUZZ_REQUIRE(exit_code == console::kExitNormal || exit_code == console::kExitBreak, where + ": exit without a failure");
+  if (exit_code == console::kExitNormal || exit_code == console::kExitFailure) {
     FUZZ_REQUIRE(lines.empty(), where + ": a line written at the end");
-  } else if (exit_code == 255) {
+  } else if (exit_code == console::kExitBreak) {
     FUZZ_REQUIRE(lines.size() == 1 && lines[0].text == "^C", where + ": Ctrl-Break without ^C");
   } else {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Runtime error %03d at 000", exit_code);
-    FUZZ_REQUIRE(exit_code > 0 && exit_code < 255, where + ": exit code out of range");
+    FUZZ_REQUIRE(exit_code > 0 && exit_code < console::kExitBreak, where + ": exit code out of range");
     FUZZ_REQUIRE(lines.size() == 1 && lines[0].text.rfind(prefix, 0) == 0 &&
                 lines[0].text.size() == 31 && lines[0].text.back() == '.',
             where + ": " + (lines.empty() ? "no line" : "line \"" + lines.back().text + "\""));
   }
-  if (exit_code == 0) {
+  if (exit_code == console::kExitNormal) {
     const console::Cell blank{' ', console::kNormalAttribute};
     bool cleared = true;
     for (const console::Cell& c : con.cells()) cleared = cleared && c == blank;

@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/run.h"
+#include "console/exit_status.h"
 #include "terminal/charset.h"
 #include "posix/terminal_console.h"
 #include "posix/file_ops.h"
@@ -44,14 +45,14 @@ class PosixHost : public app::CommandLineHost {
     const terminal::Charset charset = options.charset ? *options.charset : LocaleCharset();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
       std::fputs("busyplot: needs a terminal on standard input and output\n", stderr);
-      return 254;
+      return console::kExitNoTerminal;
     }
     try {
       posix::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
       return app::RunProgram(terminal, files_);
     } catch (const std::exception& failure) {  // the terminal could not be taken over
       std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
-      return 253;
+      return console::kExitCannotStart;
     }
   }
 

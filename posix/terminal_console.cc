@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "posix/signals.h"
 #include "terminal/key_decoder.h"
@@ -38,6 +39,11 @@ using console::kColumns;
 using console::kRows;
 namespace keys = console::keys;
 namespace {
+
+// An ending signal's status is kExitSignalBase plus its number; these two
+// are the ones the documentation names.
+static_assert(console::kExitHangUp == console::kExitSignalBase + SIGHUP);
+static_assert(console::kExitTerminated == console::kExitSignalBase + SIGTERM);
 
 // How long a lone ESC waits for the rest of an escape sequence, unless
 // ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -158,8 +164,8 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   } catch (const RunEnded& ended) {
     // A signal broke the first write: the run ends at its first wait, once
     // the console is whole (a constructor that throws has no destructor).
-    if (ended.exit_code == 255) SetSignal(SignalFlag::kInterrupt);
-    else SetEndingSignal(ended.exit_code - 128);
+    if (ended.exit_code == console::kExitBreak) SetSignal(SignalFlag::kInterrupt);
+    else SetEndingSignal(ended.exit_code - console::kExitSignalBase);
   }
   queries_sent_ms_ = NowMs();
 }
@@ -209,9 +215,9 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
     // A terminal that stopped reading holds the write until a signal
     // breaks it; an ending signal then ends the run at once.
     if (done < bytes.size()) {
-      if (const int signal_number = TakeEndingSignal()) throw RunEnded{128 + signal_number};
+      if (const int signal_number = TakeEndingSignal()) throw RunEnded{console::kExitSignalBase + signal_number};
       // Ctrl-Break's "^C" could not be shown either: its exit code alone.
-      if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{255};
+      if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{console::kExitBreak};
     }
     if (n > 0) continue;
     if (n < 0 && errno == EAGAIN) {
@@ -267,7 +273,7 @@ void TerminalConsole::Flush() {
 void TerminalConsole::OnClear() { writer_.Clear(); }
 
 void TerminalConsole::HandleSignals() {
-  if (const int signal_number = TakeEndingSignal()) throw RunEnded{128 + signal_number};
+  if (const int signal_number = TakeEndingSignal()) throw RunEnded{console::kExitSignalBase + signal_number};
   if (TakeSignal(SignalFlag::kStop)) Suspend();
   if (SignalPending(SignalFlag::kContinue)) TakeBack();
   if (SignalPending(SignalFlag::kResize)) Flush();
@@ -320,7 +326,7 @@ bool TerminalConsole::ReadBytes() {
     last_byte_ms_ = NowMs();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     if (ending_) return false;
-    throw RunEnded{128 + SIGHUP};  // the terminal has hung up
+    throw RunEnded{console::kExitHangUp};  // the terminal has hung up
   }
   return true;
 }

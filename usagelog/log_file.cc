@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/exit_status.h"
 #include "screen/window.h"
 
 namespace usagelog {
@@ -44,7 +45,7 @@ int WriteError() {
   PutText(con, 27, 9, 14, 4, " make sure it is in the");
   PutText(con, 27, 10, 14, 4, "      current dir");
   con.Flush();
-  throw console::RunEnded{1};
+  throw console::RunEnded{console::kExitFailure};
 }
 
 // One progress stage: five cells of the bar become light shade.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/exit_status.h"
 #include "windows/changed_rect.h"
 #include "windows/keys.h"
 
@@ -44,7 +45,6 @@ HANDLE g_given_back = nullptr;    // set once the console is given back
 // How long the handler holds a closing console open for the run to end;
 // Windows ends the process itself some 5 s after the close.
 constexpr DWORD kCloseGraceMs = 4000;
-constexpr int kClosedExitCode = 129;  // as a hang-up on a terminal
 
 BOOL WINAPI OnControlEvent(DWORD event) {
   switch (event) {
@@ -61,7 +61,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       // Returning lets Windows end the process: first the run ends and
       // gives the console back, with its own exit code.
       WaitForSingleObject(g_given_back, kCloseGraceMs);
-      ExitProcess(kClosedExitCode);
+      ExitProcess(console::kExitHangUp);  // as a hang-up on a terminal
     default:
       return FALSE;
   }
@@ -287,7 +287,7 @@ void WindowsConsole::EmitLine(const std::string& text, const Cursor& line_start)
 }
 
 void WindowsConsole::ThrowIfClosing() {
-  if (g_closing) throw RunEnded{kClosedExitCode};
+  if (g_closing) throw RunEnded{console::kExitHangUp};
 }
 
 void WindowsConsole::ReadRecords() {
@@ -338,7 +338,7 @@ Input WindowsConsole::NextInput() {
     HANDLE handles[2] = {s.input, g_wake};
     const DWORD ready = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     if (ready == WAIT_OBJECT_0) ReadRecords();
-    else if (ready == WAIT_FAILED) throw RunEnded{kClosedExitCode};  // the console has gone
+    else if (ready == WAIT_FAILED) throw RunEnded{console::kExitHangUp};  // the console has gone
   }
 }
 

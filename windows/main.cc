@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/run.h"
+#include "console/exit_status.h"
 #include "windows/console.h"
 #include "windows/file_ops.h"
 
@@ -57,7 +58,7 @@ class WindowsHost : public app::CommandLineHost {
   int RunInteractive(const app::Options&) override {
     if (!windows::StartedOnConsole()) {
       std::fputs("busyplot: needs a console on standard input and output\n", stderr);
-      return 254;
+      return console::kExitNoTerminal;
     }
     windows::WindowsConsole windows_console;
     return app::RunProgram(windows_console, files_);
