@@ -2,8 +2,8 @@
 """The exit statuses the README and the man page list, held to the code.
 
 Every status console/exit_status.h names, and every runtime error number of
-the log (usagelog's kError constants: the I/O failure stop ends with its
-error number), must be in the README's exit-status table and in the man
+the log (the kError constants of the program's headers: the I/O failure
+stop ends with its error number), must be in the README's exit-status table and in the man
 page's EXIT STATUS section. Every number those list must be one of them, or
 a system error number the program's sources give by name (the I/O failure
 stop passes the failed operation's error number on, and the tables single
@@ -16,6 +16,8 @@ import pathlib
 import re
 import sys
 
+# The folders of the program's own code (not its tools or tests).
+PROGRAM_FOLDERS = ("app", "console", "display", "posix", "screen", "terminal", "usagelog", "windows")
 CONSTANT = re.compile(r"^\s*(?:inline\s+)?constexpr\s+int\s+(k\w+)\s*=\s*(\d+)\s*;")
 
 
@@ -76,12 +78,13 @@ def man_statuses(text):
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     statuses, bad = named_values([root / "console" / "exit_status.h"], "kExit")
-    errors, bad_errors = named_values(sorted((root / "usagelog").glob("*.h")), "kError")
+    errors, bad_errors = named_values(
+        sorted(p for d in PROGRAM_FOLDERS for p in (root / d).glob("*.h")), "kError")
     problems = ["cannot read the value of: " + line for line in bad + bad_errors]
     if not statuses:
         problems.append("console/exit_status.h names no status")
     named = {**errors, **statuses}
-    sources = "\n".join(p.read_text() for d in ("app", "console", "posix", "usagelog", "windows")
+    sources = "\n".join(p.read_text() for d in PROGRAM_FOLDERS
                         for p in sorted((root / d).glob("*.cc")) if not p.name.endswith("_test.cc"))
 
     documents = {
