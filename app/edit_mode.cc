@@ -2,8 +2,6 @@
 // one level with the up and down arrows; every key redraws all the bars.
 #include "app/edit_mode.h"
 
-#include "app/run.h"
-
 #include "console/keys.h"
 #include "display/graph.h"
 #include "usagelog/scale.h"
@@ -12,28 +10,38 @@ namespace app {
 
 namespace keys = console::keys;
 
-using usagelog::ProgramState;
+namespace {
 
-void RunEditMode(ProgramState& state) {
-  display::DrawEditStatusLine(state);
+// 100 Hz for 50 ms.
+void RefusalTone(console::Console& con) { con.Tone(100, 50); }
+
+void ToneIfRefused(console::Console& con, usagelog::StepResult step) {
+  if (step == usagelog::StepResult::kRefused) RefusalTone(con);
+}
+
+}  // namespace
+
+void RunEditMode(Run& run) {
+  console::Console& con = run.console;
+  display::DrawEditStatusLine(con);
   int16_t selected_bar = 1;
   uint8_t key = 3;
   for (;;) {
     if (key == keys::kEsc || key == keys::kF10) break;
     if (key == keys::kLeft) --selected_bar;
     if (key == keys::kRight) ++selected_bar;
-    if (key == keys::kUp) usagelog::StepBarUp(state, selected_bar - 1);
-    if (key == keys::kDown) usagelog::StepBarDown(state, selected_bar - 1);
+    if (key == keys::kUp) ToneIfRefused(con, usagelog::StepBarUp(run.data, selected_bar - 1));
+    if (key == keys::kDown) ToneIfRefused(con, usagelog::StepBarDown(run.data, selected_bar - 1));
     if (selected_bar < 1) selected_bar = 24;
     if (selected_bar > 24) selected_bar = 1;
     for (int h = 0; h < usagelog::kHours; ++h)
-      if (h != selected_bar - 1) display::DrawBar(state, h, display::kBarColour);
-    display::DrawBar(state, selected_bar - 1, display::kSelectedBarColour);
-    display::HighlightHourLabel(state, selected_bar - 1);
-    key = ReadCommandKey(state.console);
+      if (h != selected_bar - 1) display::DrawBar(con, run.data, h, display::kBarColour);
+    display::DrawBar(con, run.data, selected_bar - 1, display::kSelectedBarColour);
+    display::HighlightHourLabel(con, selected_bar - 1);
+    key = ReadCommandKey(con);
   }
-  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(state, h, display::kBarColour);
-  display::DrawStatusLine(state);
+  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(con, run.data, h, display::kBarColour);
+  display::DrawStatusLine(con, run.data);
 }
 
 }  // namespace app

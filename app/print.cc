@@ -11,13 +11,11 @@
 #include "console/exit_status.h"
 #include "terminal/frame_writer.h"
 #include "usagelog/log_file.h"
-#include "usagelog/state.h"
+#include "usagelog/scale.h"
 #include "usagelog/usage_log.h"
 
 namespace app {
 namespace {
-
-using usagelog::ProgramState;
 
 // Screen memory and a fixed date; no keys, no time, no sound. Start-up reads
 // no key, so a read here is a fault of the program, not of its input.
@@ -42,42 +40,25 @@ class CellConsole : public console::Console {
   console::Date today_;
 };
 
-// Opens TIMELOG.BBS for reading only and keeps the record as the file holds
-// it. A failure leaves its line in `error` and ends start-up.
+// Opens TIMELOG.BBS for reading only. A failure leaves its line in `error`
+// and ends start-up.
 class ReadOnlyLogReader : public LogReader {
  public:
-  void Open(ProgramState& state) override {
+  explicit ReadOnlyLogReader(usagelog::FileOps& files) : log_(files) {}
+
+  void Open(Run& run) override {
     errno = 0;
-    const int fd = state.files.OpenReadOnly(usagelog::kLogFileName);
-    if (fd < 0) Fail(console::kExitFailure, state.files.ErrorText(errno > 0 ? errno : EIO));
-    state.log_fd = fd;
+    const int fd = run.files.OpenReadOnly(usagelog::kLogFileName);
+    if (fd < 0) Fail(console::kExitFailure, run.files.ErrorText(errno > 0 ? errno : EIO));
+    log_.Hold(fd);
   }
 
-  void Read(ProgramState& state) override {
-    usagelog::RecordBytes bytes{};
-    errno = 0;
-    const ssize_t n = state.files.Read(state.log_fd, bytes.data(), bytes.size());
-    const int read_error = errno > 0 ? errno : EIO;
-    const int fd = state.log_fd;
-    state.log_fd = -1;
-    if (n < 0) {
-      state.files.Close(fd);
-      Fail(read_error, state.files.ErrorText(read_error));
-    }
-    if (n < usagelog::kRecordSize) {
-      state.files.Close(fd);
-      Fail(usagelog::kErrorShortRead, "shorter than 71 bytes");
-    }
-    errno = 0;
-    if (state.files.Close(fd) != 0) {
-      const int close_error = errno > 0 ? errno : EIO;
-      Fail(close_error, state.files.ErrorText(close_error));
-    }
-    state.log = usagelog::DecodeUsageLog(bytes);
-    stored = state.log;
+  void Read(Run& run) override {
+    const usagelog::MaybeLogError failed = usagelog::ReadRecord(log_, run.data.log);
+    if (!failed) return;
+    Fail(failed->number, failed->short_count ? "shorter than 71 bytes" : run.files.ErrorText(failed->number));
   }
 
-  usagelog::UsageLog stored;
   std::string error;
 
  private:
@@ -85,16 +66,9 @@ class ReadOnlyLogReader : public LogReader {
     error = std::string("busyplot: ") + usagelog::kLogFileName + ": " + reason + "\n";
     throw console::RunEnded{exit_code};
   }
-};
 
-// The percentage a bar shows on the screen: its filled rows, 5 each.
-int ShownPercent(const console::Screen& screen, int hour) {
-  const int column = 5 + 3 * hour;
-  int filled = 0;
-  for (int row = 2; row <= 21; ++row)
-    if (screen[(row - 1) * console::kColumns + column - 1].character == 0xDB) ++filled;
-  return 5 * filled;
-}
+  usagelog::LogHandle log_;
+};
 
 }  // namespace
 
@@ -116,17 +90,18 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string GraphJson(const ProgramState& state, const usagelog::UsageLog& stored,
-                      const console::Screen& screen) {
+std::string GraphJson(const usagelog::LogData& data) {
+  const usagelog::UsageLog& stored = data.log_as_read;
   std::string out = "{\n";
   out += "  \"log_start\": " + JsonString(console::ToUtf8(usagelog::LogStartText(stored))) + ",\n";
-  out += "  \"today\": " + JsonString(state.today) + ",\n";
-  out += "  \"days\": " + std::to_string(state.day_count) + ",\n";
-  out += "  \"capped\": " + std::string(state.values_capped ? "true" : "false") + ",\n";
+  out += "  \"today\": " + JsonString(data.today) + ",\n";
+  out += "  \"days\": " + std::to_string(data.day_count) + ",\n";
+  out += "  \"capped\": " + std::string(data.values_capped ? "true" : "false") + ",\n";
   out += "  \"hours\": [\n";
+  // After start-up's capping every level lies within 0..20, as drawn.
   for (int h = 0; h < usagelog::kHours; ++h) {
     out += "    {\"minutes\": " + std::to_string(stored.hour_minutes[h]) +
-           ", \"percent\": " + std::to_string(ShownPercent(screen, h)) + "}";
+           ", \"percent\": " + std::to_string(5 * usagelog::BarLevel(data, h)) + "}";
     out += h + 1 < usagelog::kHours ? ",\n" : "\n";
   }
   out += "  ],\n";
@@ -139,11 +114,11 @@ std::string GraphJson(const ProgramState& state, const usagelog::UsageLog& store
 
 PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog::FileOps& files) {
   CellConsole con(today);
-  ProgramState state(con, files);
-  ReadOnlyLogReader reader;
+  Run run(con, files);
+  ReadOnlyLogReader reader(files);
   PrintResult result;
   try {
-    StartUp(state, reader);
+    StartUp(run, reader);
   } catch (const console::RunEnded& end) {
     result.exit_code = end.exit_code;
     result.error = reader.error;
@@ -160,7 +135,7 @@ PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog:
       result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns);
       break;
     case GraphFormat::kJson:
-      result.output = GraphJson(state, reader.stored, con.cells());
+      result.output = GraphJson(run.data);
       break;
   }
   return result;

@@ -9,7 +9,7 @@
 #include "app/options.h"
 #include "console/console.h"
 #include "usagelog/file_ops.h"
-#include "usagelog/state.h"
+#include "usagelog/log_data.h"
 #include "usagelog/usage_log.h"
 
 namespace app {
@@ -26,11 +26,10 @@ struct PrintResult {
 // when it is short, the error number of a failed read or close.
 PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog::FileOps& files);
 
-// The JSON form of a start-up state: `stored` is the record as read from the
-// file, `screen` the graph drawn from it (the percentages are the bars' as
-// drawn there).
-std::string GraphJson(const usagelog::ProgramState& state, const usagelog::UsageLog& stored,
-                      const console::Screen& screen);
+// The JSON form of the log's data after start-up: the record as read from
+// the file, and what start-up computed from it (the percentages are the
+// bars' levels on the scale).
+std::string GraphJson(const usagelog::LogData& data);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& utf8);

@@ -63,9 +63,9 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
     console::MemoryConsole con;
     con.SetToday(c.today);
     usagelog::SystemFileOps files;
-    usagelog::ProgramState state(con, files);
+    app::Run run(con, files);
     SetWritable(true);  // the run needs write access
-    StartUp(state);
+    StartUp(run);
     SetWritable(false);
 
     for (auto [format, print_format] : {std::pair{GraphFormat::kText, terminal::PrintFormat::kText},

@@ -3,20 +3,18 @@
 #include "app/run.h"
 
 #include "app/edit_mode.h"
+#include "app/log_file.h"
 #include "console/exit_status.h"
 #include "console/keys.h"
 #include "display/graph.h"
 #include "display/help.h"
 #include "screen/window.h"
 #include "usagelog/calendar.h"
-#include "usagelog/log_file.h"
 #include "usagelog/scale.h"
 
 namespace app {
 
 namespace keys = console::keys;
-
-using usagelog::ProgramState;
 
 uint8_t ReadCommandKey(console::Console& con) {
   uint8_t key = con.ReadKey();
@@ -26,67 +24,75 @@ uint8_t ReadCommandKey(console::Console& con) {
 
 namespace {
 
+// TIMELOG.BBS opened for reading and writing; the handle closes it when a
+// stop ends start-up between the open and the read.
 class UsageLogReader : public LogReader {
  public:
-  void Open(ProgramState& state) override { usagelog::OpenUsageLog(state); }
-  void Read(ProgramState& state) override { usagelog::ReadUsageLog(state); }
+  explicit UsageLogReader(usagelog::FileOps& files) : log_(files) {}
+  void Open(Run& run) override { OpenUsageLog(run, log_); }
+  void Read(Run& run) override { ReadUsageLog(run, log_); }
+
+ private:
+  usagelog::LogHandle log_;
 };
 
 }  // namespace
 
-void StartUp(ProgramState& state) {
-  UsageLogReader reader;
-  StartUp(state, reader);
+void StartUp(Run& run) {
+  UsageLogReader reader(run.files);
+  StartUp(run, reader);
 }
 
-void StartUp(ProgramState& state, LogReader& reader) {
-  screen::HideCursor(state.console);
-  state.graph_changed = false;
-  state.values_capped = false;
-  reader.Open(state);
-  usagelog::BuildToday(state);
-  reader.Read(state);
-  usagelog::StepBackLogStart(state);
-  state.day_count = usagelog::CountDays(state.today, usagelog::LogStartText(state.log));
-  usagelog::SetUpScale(state);
-  usagelog::CapHourValues(state);
-  display::DrawGraphFrame(state);
-  display::DrawStatusLine(state);
-  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(state, h, display::kBarColour);
+void StartUp(Run& run, LogReader& reader) {
+  usagelog::LogData& data = run.data;
+  screen::HideCursor(run.console);
+  data.graph_changed = false;
+  data.values_capped = false;
+  reader.Open(run);
+  const console::Date today = run.console.Today();
+  usagelog::BuildToday(data, today.year, today.month, today.day);
+  reader.Read(run);
+  data.log_as_read = data.log;
+  usagelog::StepBackLogStart(data);
+  data.day_count = usagelog::CountDays(data.today, usagelog::LogStartText(data.log));
+  usagelog::SetUpScale(data);
+  usagelog::CapHourValues(data);
+  display::DrawGraphFrame(run.console, data);
+  display::DrawStatusLine(run.console, data);
+  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(run.console, data, h, display::kBarColour);
 }
 
-void RunMainLoop(ProgramState& state) {
+void RunMainLoop(Run& run) {
   uint8_t key = 3;
   while (key != keys::kF10) {
-    key = ReadCommandKey(state.console);
-    if (key == keys::kF1) display::ShowHelpWindow(state);
-    if (key == keys::kF2) usagelog::SaveUsageLog(state);
-    if (key == keys::kF3) RunEditMode(state);
+    key = ReadCommandKey(run.console);
+    if (key == keys::kF1) display::ShowHelpWindow(run.console, run.windows);
+    if (key == keys::kF2) SaveUsageLog(run);
+    if (key == keys::kF3) RunEditMode(run);
   }
 }
 
-void RunExitSequence(ProgramState& state) {
-  console::Console& con = state.console;
-  if (state.graph_changed) {
-    screen::OpenFramedWindow(con, state.windows, 22, 4, 50, 6, 14, 4, screen::kFrameStyleSingle);
+void RunExitSequence(Run& run) {
+  console::Console& con = run.console;
+  if (run.data.graph_changed) {
+    screen::OpenFramedWindow(con, run.windows, 22, 4, 50, 6, 14, 4, screen::kFrameStyleSingle);
     screen::PutText(con, 24, 5, 14, 4, "Graph is changed, SAVE ?");
-    screen::AskYesNo(con, 49, 5, "", 0, state.graph_changed);
-    if (state.graph_changed) usagelog::SaveUsageLog(state);
-    screen::CloseWindow(con, state.windows);
+    screen::AskYesNo(con, 49, 5, "", 0, run.data.graph_changed);
+    if (run.data.graph_changed) SaveUsageLog(run);
+    screen::CloseWindow(con, run.windows);
   }
   con.ClearScreen();
   screen::ShowCursor(con);
 }
 
 int RunProgram(console::Console& con, usagelog::FileOps& files) {
-  ProgramState state(con, files);
+  Run run(con, files);
   try {
-    StartUp(state);
-    RunMainLoop(state);
-    RunExitSequence(state);
+    StartUp(run);
+    RunMainLoop(run);
+    RunExitSequence(run);
     return console::kExitNormal;
   } catch (const console::RunEnded& end) {
-    if (state.log_fd >= 0) files.Close(state.log_fd);
     return end.exit_code;
   }
 }

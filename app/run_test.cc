@@ -6,7 +6,7 @@
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
-#include "usagelog/log_file.h"
+#include "app/log_file.h"
 #include "usagelog/typical_log.h"
 #include "usagelog/usage_log.h"
 
@@ -98,7 +98,7 @@ class RunTest : public testing::Test {
   // Start-up, then a look at the state before the main loop.
   void StartUpTypical() {
     usagelog::WriteFileBytes(kLogFileName, TypicalLog());
-    StartUp(state_);
+    StartUp(run_);
   }
   int Tones(int hertz) const {
     int n = 0;
@@ -123,7 +123,7 @@ class RunTest : public testing::Test {
   usagelog::ScopedTempDir dir_;
   MemoryConsole con_;
   usagelog::FaultyFileOps files_;
-  usagelog::ProgramState state_{con_, files_};
+  app::Run run_{con_, files_};
 };
 
 TEST_F(RunTest, TypicalGraphScreenCellForCell) {
@@ -131,9 +131,9 @@ TEST_F(RunTest, TypicalGraphScreenCellForCell) {
   EXPECT_EQ(con_.Dump(), Join(kTypicalScreen));
   EXPECT_EQ(con_.DumpForeground(), Join(kTypicalForeground));
   EXPECT_EQ(con_.DumpBackground(), Join(kTypicalBackground));
-  EXPECT_EQ(state_.day_count, 14);
-  EXPECT_EQ(state_.hour_capacity, 840u);
-  EXPECT_EQ(state_.level_unit, 42u);
+  EXPECT_EQ(run_.data.day_count, 14);
+  EXPECT_EQ(run_.data.hour_capacity, 840u);
+  EXPECT_EQ(run_.data.level_unit, 42u);
   EXPECT_EQ(con_.cursor().shape, console::CursorShape::kHidden);
 }
 
@@ -168,11 +168,11 @@ TEST_F(RunTest, EditModeScreenOnEntryAndAfterMoves) {
     SCOPED_TRACE(c.name);
     MemoryConsole con;
     con.SetToday({1990, 10, 15});
-    usagelog::ProgramState state(con, files_);
+    app::Run run(con, files_);
     usagelog::WriteFileBytes(kLogFileName, TypicalLog());
-    StartUp(state);
+    StartUp(run);
     for (const Input& k : c.keys) con.Press(k);
-    EXPECT_THROW(RunEditMode(state), console::ScriptExhausted);
+    EXPECT_THROW(RunEditMode(run), console::ScriptExhausted);
     EXPECT_EQ(con.TextAt(1, 25, 16), " ESC / F10 Quit ");
     for (int h = 0; h < 24; ++h) {
       int want = h == c.selected ? 9 : 4;
@@ -181,7 +181,7 @@ TEST_F(RunTest, EditModeScreenOnEntryAndAfterMoves) {
           << "label " << h;
     }
     EXPECT_TRUE(con.EventsOf(Event::Kind::kTone).empty());
-    EXPECT_FALSE(state.graph_changed);
+    EXPECT_FALSE(run.data.graph_changed);
     EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), TypicalLog()) << "F2 saved in edit mode";
   }
 }
@@ -190,13 +190,13 @@ TEST_F(RunTest, LeavingEditModeRestoresColoursButKeepsTheLabel) {
   for (Input leave : {kEsc, kF10, Input::Key('D')}) {
     MemoryConsole con;
     con.SetToday({1990, 10, 15});
-    usagelog::ProgramState state(con, files_);
+    app::Run run(con, files_);
     usagelog::WriteFileBytes(kLogFileName, TypicalLog());
-    StartUp(state);
+    StartUp(run);
     con.Press(kRight);
     con.Press(kRight);
     con.Press(leave);
-    RunEditMode(state);
+    RunEditMode(run);
     EXPECT_EQ(con.TextAt(1, 25, 10), " F1 Help  ");
     for (int h = 0; h < 24; ++h)
       ASSERT_EQ(con.GetCell(5 + 3 * h, 21).attribute, console::Attribute(4, 0)) << "bar " << h;
@@ -207,19 +207,20 @@ TEST_F(RunTest, LeavingEditModeRestoresColoursButKeepsTheLabel) {
 TEST_F(RunTest, StepsChangeOneLevelAndRefusalsChangeNothing) {
   // Hour 3 at level 19, hour 4 at 20, hour 1 at 0 (LevelUnit 42).
   StartUpTypical();
-  const auto before = state_.log;
+  const auto before = run_.data.log;
   Keys({kRight, kDown,                                   // hour 1 at 0: refused
         kRight, kRight, kRight, kUp,                     // hour 4 at 20: refused
         kEsc});
-  RunEditMode(state_);
+  RunEditMode(run_);
   EXPECT_EQ(Tones(100), 2);
-  EXPECT_EQ(state_.log, before);
-  EXPECT_FALSE(state_.graph_changed);
+  for (const auto& tone : con_.EventsOf(Event::Kind::kTone)) EXPECT_EQ(tone.b, 50) << "the refusal tone";
+  EXPECT_EQ(run_.data.log, before);
+  EXPECT_FALSE(run_.data.graph_changed);
 
   Keys({kRight, kRight, kRight, Input::Key('H'), Input::Key('P'), Input::Key('P'), kEsc});
-  RunEditMode(state_);  // a new entry starts again at bar 1
-  EXPECT_EQ(state_.log.hour_minutes[3], 18 * 42);  // 19 up to 20, down to 18
-  EXPECT_TRUE(state_.graph_changed);
+  RunEditMode(run_);  // a new entry starts again at bar 1
+  EXPECT_EQ(run_.data.log.hour_minutes[3], 18 * 42);  // 19 up to 20, down to 18
+  EXPECT_TRUE(run_.data.graph_changed);
   EXPECT_EQ(Tones(100), 2);
 }
 
@@ -274,14 +275,14 @@ class ExitQuestionTest : public RunTest, public testing::WithParamInterface<Answ
 TEST_P(ExitQuestionTest, AnswerDecidesTheSave) {
   const AnswerCase& c = GetParam();
   StartUpTypical();
-  state_.log.hour_minutes[5] = 84;  // as a step would change it
-  state_.hours_changed.set(5);
-  state_.graph_changed = true;
+  run_.data.log.hour_minutes[5] = 84;  // as a step would change it
+  run_.data.hours_changed.set(5);
+  run_.data.graph_changed = true;
   con_.Press(kF10);
   for (const Input& k : c.answer) con_.Press(k);
   if (c.saved) con_.Press(Input::Key(' '));
-  RunMainLoop(state_);
-  RunExitSequence(state_);
+  RunMainLoop(run_);
+  RunExitSequence(run_);
   EXPECT_EQ(con_.keys_left(), 0u);
   EXPECT_EQ(SavedMinutes(5), c.saved ? 84 : 0);
   EXPECT_TRUE(Cleared());
@@ -303,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest, testing::ValuesIn(kAnswers),
 
 TEST_F(RunTest, ExitQuestionWindowAndTheSaveWindowOverIt) {
   StartUpTypical();
-  state_.graph_changed = true;
+  run_.data.graph_changed = true;
   // At the question: the script runs out at the field.
-  EXPECT_THROW(RunExitSequence(state_), console::ScriptExhausted);
+  EXPECT_THROW(RunExitSequence(run_), console::ScriptExhausted);
   EXPECT_EQ(con_.TextAt(22, 4, 29), "\xDA" + std::string(27, '\xC4') + "\xBF");
   EXPECT_EQ(con_.TextAt(22, 5, 29), "\xB3 Graph is changed, SAVE ? Y\xB3");
   EXPECT_EQ(con_.GetCell(24, 5).attribute, console::Attribute(14, 4));
@@ -318,12 +319,12 @@ TEST_F(RunTest, ExitQuestionWindowAndTheSaveWindowOverIt) {
   // Answered Y: the save window over it, then both gone.
   MemoryConsole con;
   con.SetToday({1990, 10, 15});
-  usagelog::ProgramState state(con, files_);
-  StartUp(state);
-  state.graph_changed = true;
+  app::Run run(con, files_);
+  StartUp(run);
+  run.data.graph_changed = true;
   con.Press(Input::Key('Y'));
-  EXPECT_THROW(RunExitSequence(state), console::ScriptExhausted);  // at "Press ANY key"
-  EXPECT_EQ(state.windows.stack.size(), 2u);
+  EXPECT_THROW(RunExitSequence(run), console::ScriptExhausted);  // at "Press ANY key"
+  EXPECT_EQ(run.windows.stack.size(), 2u);
   EXPECT_EQ(con.TextAt(22, 5, 3), "\xB3 G") << "question still beside the save window";
   EXPECT_EQ(con.TextAt(27, 7, 22), "Now saving TIMELOG.BBS");
   EXPECT_FALSE(con.mouse_enabled());
@@ -344,11 +345,11 @@ TEST_F(RunTest, CappedMarkShowsAndTheCutValueIsSavedWithF2) {
   auto bytes = TypicalLog();
   bytes[9 + 2 * 6] = 0xFF, bytes[10 + 2 * 6] = 0xFF;
   usagelog::WriteFileBytes(kLogFileName, bytes);
-  StartUp(state_);
+  StartUp(run_);
   EXPECT_EQ(con_.GetCell(55, 25).character, '*');
-  EXPECT_FALSE(state_.graph_changed);
+  EXPECT_FALSE(run_.data.graph_changed);
   Keys({kF2, kEnter});
-  usagelog::SaveUsageLog(state_);
+  SaveUsageLog(run_);
   EXPECT_EQ(SavedMinutes(6), 840);
 }
 

@@ -31,15 +31,14 @@ std::string HourLabel(int hour) {
   return (clock < 10 ? "0" : "") + usagelog::DecimalText(clock);
 }
 
-void DrawGraphFrame(usagelog::ProgramState& state) {
-  console::Console& con = state.console;
+void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
   con.ClearScreen();
   PutText(con, 4, 1, 14, 1,
           "   Percentage of hourly system usage for" + std::string(36, ' '));
-  PutText(con, 45, 1, 14, 1, DisplayDate(usagelog::LogStartText(state.log)));
+  PutText(con, 45, 1, 14, 1, DisplayDate(usagelog::LogStartText(data.log)));
   PutText(con, 54, 1, 14, 1, "to");
-  PutText(con, 57, 1, 14, 1, DisplayDate(state.today));
-  PutText(con, 66, 1, 14, 1, "(" + usagelog::DecimalText(state.day_count) + " days)");
+  PutText(con, 57, 1, 14, 1, DisplayDate(data.today));
+  PutText(con, 66, 1, 14, 1, "(" + usagelog::DecimalText(data.day_count) + " days)");
   for (int r = 2; r <= 21; ++r) {
     std::string label = usagelog::DecimalText(100 - 5 * (r - 2));
     PutText(con, 1, r, 10, 0, std::string(3 - label.size(), ' ') + label);
@@ -51,33 +50,33 @@ void DrawGraphFrame(usagelog::ProgramState& state) {
   PutText(con, 1, 24, 11, 0, "    Midnight                            Noon ");
 }
 
-void DrawStatusLine(usagelog::ProgramState& state) {
+void DrawStatusLine(console::Console& con, const usagelog::LogData& data) {
   std::string line = " F1 Help   F2 Save   F3 Edit   F10 Quit";
   line += std::string(60 - line.size(), ' ');
-  PutText(state.console, 1, 25, 0, 7, line + kMakersMark + " ");
-  if (state.values_capped) PutText(state.console, 55, 25, 0, 7, "*");
+  PutText(con, 1, 25, 0, 7, line + kMakersMark + " ");
+  if (data.values_capped) PutText(con, 55, 25, 0, 7, "*");
 }
 
-void DrawEditStatusLine(usagelog::ProgramState& state) {
+void DrawEditStatusLine(console::Console& con) {
   std::string line = " ESC / F10 Quit";
   line += std::string(60 - line.size(), ' ');
-  PutText(state.console, 1, 25, 0, 7, line + kMakersMark + " ");
+  PutText(con, 1, 25, 0, 7, line + kMakersMark + " ");
 }
 
-void DrawBar(usagelog::ProgramState& state, int index, int colour) {
+void DrawBar(console::Console& con, const usagelog::LogData& data, int index, int colour) {
   const int x = BarColumn(index);
-  const int level = usagelog::BarLevel(state, index);
+  const int level = usagelog::BarLevel(data, index);
   const std::string filled(2, screen::kFullBlock);
   for (int r = 2; r <= 21; ++r) {
     bool fill = r == 2 ? level == 20 : level >= 22 - r;
-    PutText(state.console, x, r, colour, 0, fill ? filled : "  ");
+    PutText(con, x, r, colour, 0, fill ? filled : "  ");
   }
-  if (level < 1) PutText(state.console, x, 21, colour, 0, "__");
+  if (level < 1) PutText(con, x, 21, colour, 0, "__");
 }
 
-void HighlightHourLabel(usagelog::ProgramState& state, int index) {
-  PutText(state.console, 1, 23, 10, 0, kHourLabels);
-  PutText(state.console, BarColumn(index), 23, 11, 0, HourLabel(index));
+void HighlightHourLabel(console::Console& con, int index) {
+  PutText(con, 1, 23, 10, 0, kHourLabels);
+  PutText(con, BarColumn(index), 23, 11, 0, HourLabel(index));
 }
 
 }  // namespace display

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "usagelog/state.h"
+#include "console/console.h"
+#include "usagelog/log_data.h"
 
 namespace display {
 
@@ -22,13 +23,13 @@ std::string DisplayDate(const std::string& date_text);
 std::string HourLabel(int hour);
 
 // Clears the screen and draws rows 1 to 24.
-void DrawGraphFrame(usagelog::ProgramState& state);
-void DrawStatusLine(usagelog::ProgramState& state);
-void DrawEditStatusLine(usagelog::ProgramState& state);
+void DrawGraphFrame(console::Console& con, const usagelog::LogData& data);
+void DrawStatusLine(console::Console& con, const usagelog::LogData& data);
+void DrawEditStatusLine(console::Console& con);
 // Draws every row of one hour's bar at its current level.
-void DrawBar(usagelog::ProgramState& state, int index, int colour);
+void DrawBar(console::Console& con, const usagelog::LogData& data, int index, int colour);
 // Redraws the hour-label row with one hour's label in light cyan.
-void HighlightHourLabel(usagelog::ProgramState& state, int index);
+void HighlightHourLabel(console::Console& con, int index);
 
 }  // namespace display
 

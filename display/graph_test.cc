@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/memory_console.h"
-#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_data.h"
 #include "usagelog/scale.h"
 
 namespace display {
@@ -28,8 +28,7 @@ class GraphTest : public testing::Test {
     return s;
   }
   MemoryConsole con_;
-  usagelog::SystemFileOps files_;
-  usagelog::ProgramState state_{con_, files_};
+  usagelog::LogData state_;
 };
 
 TEST_F(GraphTest, BarsFillTheirRowsFromTheBottom) {
@@ -48,9 +47,9 @@ TEST_F(GraphTest, BarsFillTheirRowsFromTheBottom) {
   for (const auto& c : cases) {
     // Drawn over a full bar first, so every row is seen to be rewritten.
     state_.log.hour_minutes[7] = 840;
-    DrawBar(state_, 7, kSelectedBarColour);
+    DrawBar(con_, state_, 7, kSelectedBarColour);
     state_.log.hour_minutes[7] = c.minutes;
-    DrawBar(state_, 7, kBarColour);
+    DrawBar(con_, state_, 7, kBarColour);
     EXPECT_EQ(BarColumn(7), c.rows) << c.minutes << " minutes";
     for (int r = 2; r <= 21; ++r)
       ASSERT_EQ(con_.GetCell(5 + 3 * 7, r).attribute, console::Attribute(4, 0)) << "row " << r;
@@ -64,14 +63,14 @@ TEST_F(GraphTest, StatusLinesAndTheCappedMark) {
       " F1 Help   F2 Save   F3 Edit   F10 Quit                     busyplot team 2026 ";
   const std::string edit =
       " ESC / F10 Quit                                             busyplot team 2026 ";
-  DrawStatusLine(state_);
+  DrawStatusLine(con_, state_);
   EXPECT_EQ(con_.TextAt(1, 25, 80), normal + " ");
   state_.values_capped = true;
-  DrawStatusLine(state_);
+  DrawStatusLine(con_, state_);
   std::string capped = normal;
   capped[54] = '*';
   EXPECT_EQ(con_.TextAt(1, 25, 79), capped);
-  DrawEditStatusLine(state_);
+  DrawEditStatusLine(con_);
   EXPECT_EQ(con_.TextAt(1, 25, 79), edit) << "the edit line hides the mark";
   for (int c = 1; c <= 79; ++c) EXPECT_EQ(con_.GetCell(c, 25).attribute, 0x70) << c;
   EXPECT_EQ(con_.GetCell(80, 25), console::Cell{}) << "column 80 is never written";
@@ -88,7 +87,7 @@ TEST_F(GraphTest, TitleShowsDatesDayFirstAndTheCount) {
     state_.day_count = days;
     state_.today = "10-15-90";
     usagelog::SetLogStartText(state_.log, "10-01-90");
-    DrawGraphFrame(state_);
+    DrawGraphFrame(con_, state_);
     std::string want = "(" + std::to_string(days) + " days)";
     EXPECT_EQ(con_.TextAt(66, 1, static_cast<int>(want.size())), want);
   }
@@ -100,9 +99,9 @@ TEST_F(GraphTest, HighlightMarksExactlyOneLabel) {
     int column;
     const char* label;
   } cases[] = {{0, 5, "12"}, {9, 32, "09"}, {12, 41, "12"}, {13, 44, "01"}, {23, 74, "11"}};
-  DrawGraphFrame(state_);
+  DrawGraphFrame(con_, state_);
   for (const auto& c : cases) {
-    HighlightHourLabel(state_, c.index);
+    HighlightHourLabel(con_, c.index);
     EXPECT_EQ(con_.TextAt(c.column, 23, 2), c.label);
     for (int col = 1; col <= 80; ++col) {
       bool lit = col == c.column || col == c.column + 1;

@@ -10,9 +10,8 @@ namespace display {
 
 using screen::PutText;
 
-void ShowHelpWindow(usagelog::ProgramState& state) {
-  console::Console& con = state.console;
-  screen::OpenFramedWindow(con, state.windows, 10, 3, 70, 19, 3, 1, screen::kFrameStyleSingle);
+void ShowHelpWindow(console::Console& con, screen::Windows& windows) {
+  screen::OpenFramedWindow(con, windows, 10, 3, 70, 19, 3, 1, screen::kFrameStyleSingle);
   PutText(con, 36, 3, 3, 1, "\xB4 HELP \xC3");
 
   const std::string closing = std::string(11, ' ') + kMakersSignature;
@@ -46,7 +45,7 @@ void ShowHelpWindow(usagelog::ProgramState& state) {
     con.Wait(100);
   }
   if (con.ReadKey() == 0) con.ReadKey();
-  screen::CloseWindow(con, state.windows);
+  screen::CloseWindow(con, windows);
 }
 
 }  // namespace display

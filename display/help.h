@@ -2,7 +2,8 @@
 #ifndef BUSYPLOT_DISPLAY_HELP_H_
 #define BUSYPLOT_DISPLAY_HELP_H_
 
-#include "usagelog/state.h"
+#include "console/console.h"
+#include "screen/window.h"
 
 namespace display {
 
@@ -14,7 +15,7 @@ static_assert(sizeof kAuthorCredit - 1 == 26 && sizeof kMakersSignature - 1 == 3
 
 // Shows the window, blinks its closing line until a key is waiting, consumes
 // that key whole and puts back what the window covered.
-void ShowHelpWindow(usagelog::ProgramState& state);
+void ShowHelpWindow(console::Console& con, screen::Windows& windows);
 
 }  // namespace display
 

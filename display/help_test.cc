@@ -6,7 +6,7 @@
 
 #include "console/keys.h"
 #include "console/memory_console.h"
-#include "usagelog/faulty_file_ops.h"
+#include "screen/window.h"
 
 namespace display {
 namespace {
@@ -24,8 +24,7 @@ class HelpTest : public testing::Test {
     con_.SetScreen(s);
   }
   MemoryConsole con_;
-  usagelog::SystemFileOps files_;
-  usagelog::ProgramState state_{con_, files_};
+  screen::Windows windows_;
 };
 
 // Looks at the window while it blinks: the script has run out at the key
@@ -47,9 +46,9 @@ class PeekingConsole : public MemoryConsole {
 
 TEST_F(HelpTest, WindowTextsAtTheirPlaces) {
   PeekingConsole con;
-  usagelog::ProgramState state(con, files_);
+  screen::Windows windows;
   con.Press(Input::Key('x'));
-  ShowHelpWindow(state);
+  ShowHelpWindow(con, windows);
   std::istringstream rows(con.seen_dump);
   std::vector<std::string> row;
   for (std::string line; std::getline(rows, line);) row.push_back(line);
@@ -88,7 +87,7 @@ TEST_F(HelpTest, WaitingKeyClosesAtOnceAndEveryCellComesBack) {
   const console::Screen before = con_.cells();
   con_.Press(Input::Extended(console::keys::kF10));  // F10: closes the window, nothing more
   con_.Press(Input::Key('q'));
-  ShowHelpWindow(state_);
+  ShowHelpWindow(con_, windows_);
   EXPECT_EQ(con_.cells(), before);
   EXPECT_EQ(con_.now_ms(), 0);
   EXPECT_EQ(con_.keys_left(), 1u) << "both codes of the extended key are consumed";
@@ -97,7 +96,7 @@ TEST_F(HelpTest, WaitingKeyClosesAtOnceAndEveryCellComesBack) {
 TEST_F(HelpTest, BlinksWhiteAndCyanAndTestsForAKeyOncePerCycle) {
   // A key pressed at 250 ms, inside the second cycle, is seen at 400 ms.
   con_.PressAt(250, Input::Key(' '));
-  ShowHelpWindow(state_);
+  ShowHelpWindow(con_, windows_);
   EXPECT_EQ(con_.now_ms(), 400);
   auto waits = con_.EventsOf(Event::Kind::kWait);
   ASSERT_EQ(waits.size(), 4u);
@@ -115,9 +114,9 @@ TEST_F(HelpTest, ClosingLineColoursDuringTheCycle) {
       MemoryConsole::Wait(ms);
     }
   } con;
-  usagelog::ProgramState state(con, files_);
+  screen::Windows windows;
   con.PressAt(150, Input::Key(' '));
-  ShowHelpWindow(state);
+  ShowHelpWindow(con, windows);
   EXPECT_EQ(con.colours, (std::vector<int>{15, 3}));
 }
 
@@ -144,16 +143,16 @@ TEST_F(HelpTest, ClosingLineIsPresentedOnceOnOpening) {
   };
   for (const auto& c : cases) {
     Presenting con;
-    usagelog::ProgramState state(con, files_);
+    screen::Windows windows;
     con.PressAt(c.key_at_ms, Input::Key(' '));
-    ShowHelpWindow(state);
+    ShowHelpWindow(con, windows);
     ASSERT_FALSE(con.colours.empty()) << c.name;
     EXPECT_EQ(con.colours.front(), c.first_colour) << c.name;
   }
 }
 
 TEST_F(HelpTest, NoKeyEverComingEndsTheScriptInsteadOfHanging) {
-  EXPECT_THROW(ShowHelpWindow(state_), console::ScriptExhausted);
+  EXPECT_THROW(ShowHelpWindow(con_, windows_), console::ScriptExhausted);
 }
 
 }  // namespace

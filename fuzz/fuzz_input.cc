@@ -46,8 +46,8 @@ namespace {
 class RecordReader : public app::LogReader {
  public:
   explicit RecordReader(const usagelog::RecordBytes& record) : record_(record) {}
-  void Open(usagelog::ProgramState&) override {}
-  void Read(usagelog::ProgramState& state) override { state.log = usagelog::DecodeUsageLog(record_); }
+  void Open(app::Run&) override {}
+  void Read(app::Run& run) override { run.data.log = usagelog::DecodeUsageLog(record_); }
 
  private:
   const usagelog::RecordBytes& record_;
@@ -55,9 +55,9 @@ class RecordReader : public app::LogReader {
 
 }  // namespace
 
-void ComputeStartUp(usagelog::ProgramState& state, const usagelog::RecordBytes& record) {
+void ComputeStartUp(app::Run& run, const usagelog::RecordBytes& record) {
   RecordReader reader(record);
-  app::StartUp(state, reader);
+  app::StartUp(run, reader);
 }
 
 }  // namespace fuzz

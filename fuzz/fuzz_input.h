@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "fuzz/fuzz_entries.h"
-#include "usagelog/state.h"
+#include "app/run.h"
 #include "usagelog/usage_log.h"
 
 namespace fuzz {
@@ -55,7 +55,7 @@ std::string Hex(const uint8_t* data, size_t size);
 // The run's start-up on a record instead of the file: Today from the
 // console's date, the step back, DayCount, the scale, the capping and the
 // graph drawn, through the very function the run calls.
-void ComputeStartUp(usagelog::ProgramState& state, const usagelog::RecordBytes& record);
+void ComputeStartUp(app::Run& run, const usagelog::RecordBytes& record);
 
 // Throws Finding when `ok` is false. The message is built only then: the
 // checks run millions of times.

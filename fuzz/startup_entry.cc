@@ -19,7 +19,7 @@ namespace {
 
 using console::Cell;
 using console::MemoryConsole;
-using usagelog::ProgramState;
+using usagelog::LogData;
 
 using usagelog::oracle::ExpectedDayCount;
 
@@ -35,7 +35,7 @@ int LastColumnOfRow(int row) {
   return 75;
 }
 
-void CheckScreen(const MemoryConsole& con, const ProgramState& state, int selected,
+void CheckScreen(const MemoryConsole& con, const LogData& state, int selected,
                  const std::string& where) {
   const Cell blank{' ', console::kNormalAttribute};
   for (int row = 1; row <= console::kRows; ++row)
@@ -74,34 +74,29 @@ void CheckScreen(const MemoryConsole& con, const ProgramState& state, int select
   }
 }
 
-// One step of one level on a state that has its scale, and what it must do.
-void CheckStep(ProgramState& state, MemoryConsole& con, int index, bool up, const std::string& where) {
+// One step of one level on the log's data, and what it must do.
+void CheckStep(LogData& state, int index, bool up, const std::string& where) {
   const std::string name = where + (up ? ": StepBarUp(" : ": StepBarDown(") + std::to_string(index) + ")";
   const usagelog::UsageLog before = state.log;
   const bool changed_before = state.graph_changed;
-  const size_t tones_before = con.EventsOf(MemoryConsole::Event::Kind::kTone).size();
-  if (up)
-    usagelog::StepBarUp(state, index);
-  else
-    usagelog::StepBarDown(state, index);
-  const auto tones = con.EventsOf(MemoryConsole::Event::Kind::kTone);
-  const bool refused = tones.size() == tones_before + 1;
-  if (refused) FUZZ_REQUIRE(tones.back().a == 100 && tones.back().b == 50, name + ": refusal tone");
+  const usagelog::StepResult step = up ? usagelog::StepBarUp(state, index) : usagelog::StepBarDown(state, index);
+  const bool refused = step == usagelog::StepResult::kRefused;
 
   if (index < 0 || index >= usagelog::kHours) {
+    FUZZ_REQUIRE(step == usagelog::StepResult::kOffTheBars, name + ": a step off the bars was taken or refused");
     FUZZ_REQUIRE(state.log == before && state.graph_changed == changed_before,
             name + ": a step off the bars changed the state");
     return;
   }
   usagelog::UsageLog expected = before;
   if (state.has_scale) {
-    ProgramState probe = state;  // the level as it was before the step
+    LogData probe = state;  // the level as it was before the step
     probe.log = before;
     const int64_t level = usagelog::BarLevel(probe, index);
     const int64_t target = (up ? level + 1 : level - 1) * state.level_unit;
     const bool allowed = up ? level < 20 && target <= UINT16_MAX : level >= 1;
     if (allowed) expected.hour_minutes[index] = static_cast<uint16_t>(target);
-    FUZZ_REQUIRE(refused == !allowed, name + ": refusal tone " + (refused ? "sounded" : "missing") +
+    FUZZ_REQUIRE(refused == !allowed, name + ": step " + (refused ? "refused" : "not refused") +
                                      " at level " + std::to_string(level));
     FUZZ_REQUIRE(state.graph_changed == (allowed || changed_before), name + ": GraphChanged");
   } else {
@@ -127,7 +122,7 @@ void CheckStartUp(const uint8_t* data, size_t size) {
                             DescribeDate(date.date);
   if (date.log_start_today) {
     usagelog::UsageLog log = usagelog::DecodeUsageLog(record);
-    usagelog::SetLogStartText(log, usagelog::DateTextOf(date.date));
+    usagelog::SetLogStartText(log, usagelog::DateTextOf(date.date.year, date.date.month, date.date.day));
     record = usagelog::EncodeUsageLog(log);
   }
   FUZZ_REQUIRE(usagelog::EncodeUsageLog(usagelog::DecodeUsageLog(record)) == record,
@@ -136,9 +131,10 @@ void CheckStartUp(const uint8_t* data, size_t size) {
   MemoryConsole con;
   con.SetToday(date.date);
   posix::PosixFileOps files;  // never called
-  ProgramState state(con, files);
+  app::Run run(con, files);
   const usagelog::UsageLog loaded = usagelog::DecodeUsageLog(record);
-  ComputeStartUp(state, record);
+  ComputeStartUp(run, record);
+  LogData& state = run.data;
 
   // Today.
   if (IsRealDate(date.date)) {
@@ -203,18 +199,18 @@ void CheckStartUp(const uint8_t* data, size_t size) {
     }
   };
   check_levels("");
-  CheckStep(state, con, up_index, true, where);
-  CheckStep(state, con, down_index, false, where);
+  CheckStep(state, up_index, true, where);
+  CheckStep(state, down_index, false, where);
   check_levels(" after the steps");
 
   // The graph screen as start-up and edit mode draw it.
-  display::DrawGraphFrame(state);
-  display::DrawStatusLine(state);
-  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(state, h, display::kBarColour);
+  display::DrawGraphFrame(con, state);
+  display::DrawStatusLine(con, state);
+  for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(con, state, h, display::kBarColour);
   CheckScreen(con, state, -1, where + ", graph");
-  display::DrawEditStatusLine(state);
-  display::DrawBar(state, selected, display::kSelectedBarColour);
-  display::HighlightHourLabel(state, selected);
+  display::DrawEditStatusLine(con);
+  display::DrawBar(con, state, selected, display::kSelectedBarColour);
+  display::HighlightHourLabel(con, selected);
   CheckScreen(con, state, selected, where + ", edit mode");
 }
 

@@ -175,7 +175,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   const FuzzDate date = ReadDate(in);
   if (date.log_start_today) {
     usagelog::UsageLog log = usagelog::DecodeUsageLog(record);
-    usagelog::SetLogStartText(log, usagelog::DateTextOf(date.date));
+    usagelog::SetLogStartText(log, usagelog::DateTextOf(date.date.year, date.date.month, date.date.day));
     record = usagelog::EncodeUsageLog(log);
   }
 
@@ -263,10 +263,11 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   MemoryConsole mirror_console;
   mirror_console.SetToday(date.date);
   posix::PosixFileOps unused;
-  usagelog::ProgramState mirror(mirror_console, unused);
+  app::Run mirror_run(mirror_console, unused);
   RecordBytes loaded{};
   std::copy_n(old_bytes.begin(), std::min(old_bytes.size(), loaded.size()), loaded.begin());
-  ComputeStartUp(mirror, loaded);
+  ComputeStartUp(mirror_run, loaded);
+  const usagelog::LogData& mirror = mirror_run.data;
 
   // The file: its old bytes, its old record alone, or a whole record of
   // this run with the run's LogStart and TailWords.

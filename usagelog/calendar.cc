@@ -48,19 +48,20 @@ int64_t PlaceOf(int64_t year, int32_t month, int32_t day) {
 
 }  // namespace
 
-std::string DateTextOf(const console::Date& date) {
-  return TwoDigits(date.month) + "-" + TwoDigits(date.day) + "-" +
-         LastChars(DecimalText(date.year), 2);
+std::string DateTextOf(int year, int month, int day) {
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + LastChars(DecimalText(year), 2);
 }
 
-void BuildToday(ProgramState& state) { state.today = DateTextOf(state.console.Today()); }
+void BuildToday(LogData& data, int year, int month, int day) {
+  data.today = DateTextOf(year, month, day);
+}
 
-void StepBackLogStart(ProgramState& state) {
-  const std::string log_start = LogStartText(state.log);
-  if (log_start != state.today) return;
+void StepBackLogStart(LogData& data) {
+  const std::string log_start = LogStartText(data.log);
+  if (log_start != data.today) return;
   const DateNumbers date = NumbersOf(log_start);
   if (date.day > 1) {
-    SetLogStartText(state.log, FirstChars(log_start, 3) + TwoDigits(date.day - 1) +
+    SetLogStartText(data.log, FirstChars(log_start, 3) + TwoDigits(date.day - 1) +
                                    LastChars(log_start, 3));
     return;
   }
@@ -72,11 +73,11 @@ void StepBackLogStart(ProgramState& state) {
   if (date.month < 1 || date.month > 12) return;
   if (date.month > 1) {
     const int month = date.month - 1;
-    SetLogStartText(state.log, TwoDigits(month) + "-" + TwoDigits(kMonthLength[month]) +
+    SetLogStartText(data.log, TwoDigits(month) + "-" + TwoDigits(kMonthLength[month]) +
                                    LastChars(log_start, 3));
   } else {
     const int year = ((date.year - 1) % 100 + 100) % 100;
-    SetLogStartText(state.log, "12-31-" + TwoDigits(year));
+    SetLogStartText(data.log, "12-31-" + TwoDigits(year));
   }
 }
 

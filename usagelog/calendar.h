@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
-#include "usagelog/state.h"
+#include "usagelog/log_data.h"
 
 namespace usagelog {
 
-// MM-DD-YY of a date.
-std::string DateTextOf(const console::Date& date);
-// Today from the console's date.
-void BuildToday(ProgramState& state);
+// MM-DD-YY of a date of the system clock (the year in full; a clock may
+// give any numbers).
+std::string DateTextOf(int year, int month, int day);
+// Today from the system clock's date.
+void BuildToday(LogData& data, int year, int month, int day);
 // Moves LogStart back one day when it is the same text as Today.
-void StepBackLogStart(ProgramState& state);
+void StepBackLogStart(LogData& data);
 // Days from the start date to the end date.
 int16_t CountDays(const std::string& end_date, const std::string& start_date);
 

@@ -8,9 +8,8 @@
 #include <random>
 #include <string>
 
-#include "console/memory_console.h"
 #include "usagelog/calendar_oracle.h"
-#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_data.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"
 
@@ -22,7 +21,9 @@ using oracle::kMonthLength;
 
 TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
   struct Case {
-    console::Date date;
+    struct {
+      int year, month, day;
+    } date;
     std::string today;
   };
   const Case cases[] = {
@@ -32,11 +33,8 @@ TEST(CalendarTest, BuildTodayWritesMonthDayAndTwoDigitYear) {
       {{1990, 10, 15}, "10-15-90"},
   };
   for (const Case& c : cases) {
-    console::MemoryConsole con;
-    SystemFileOps files;
-    ProgramState state(con, files);
-    con.SetToday(c.date);
-    BuildToday(state);
+    LogData state;
+    BuildToday(state, c.date.year, c.date.month, c.date.day);
     EXPECT_EQ(state.today, c.today) << c.date.year << "-" << c.date.month << "-" << c.date.day;
   }
 }
@@ -64,9 +62,7 @@ TEST(CalendarTest, StepBackLogStartThenCountDays) {
       {"", "10-15-90", "", 32767},               // empty: all numbers 0
   };
   for (const Case& c : cases) {
-    console::MemoryConsole con;
-    SystemFileOps files;
-    ProgramState state(con, files);
+    LogData state;
     SetLogStartText(state.log, c.log_start);
     state.today = c.today;
     StepBackLogStart(state);
@@ -83,9 +79,7 @@ TEST(CalendarTest, StepBackOfEveryDayIsTheDayBefore) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= kMonthLength[month]; ++day) {
         const std::string today = DateText(month, day, year);
-        console::MemoryConsole con;
-        SystemFileOps files;
-        ProgramState state(con, files);
+        LogData state;
         SetLogStartText(state.log, today);
         state.today = today;
         StepBackLogStart(state);
@@ -97,9 +91,7 @@ TEST(CalendarTest, StepBackOfEveryDayIsTheDayBefore) {
 }
 
 TEST(CalendarTest, StepBackKeepsTheBytesBehindTheText) {
-  console::MemoryConsole con;
-  SystemFileOps files;
-  ProgramState state(con, files);
+  LogData state;
   SetLogStartText(state.log, "10-15-90");
   state.today = "10-15-90";
   const UsageLog before = state.log;

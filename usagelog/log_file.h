@@ -1,12 +1,17 @@
-// TIMELOG.BBS in the current directory: opened and read at start-up, saved
-// through the save window. A failed file operation ends the run with the
-// "Runtime error" line.
+// TIMELOG.BBS in the current directory: opened and read at start-up, and
+// saved in three steps between which the run shows its progress. A failed
+// file operation is returned as a LogError; the run turns it into its stop.
 #ifndef BUSYPLOT_USAGELOG_LOG_FILE_H_
 #define BUSYPLOT_USAGELOG_LOG_FILE_H_
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
-#include "usagelog/state.h"
+#include "usagelog/file_ops.h"
+#include "usagelog/log_data.h"
+#include "usagelog/usage_log.h"
 
 namespace usagelog {
 
@@ -33,21 +38,99 @@ constexpr int kErrorShortWrite = 101;
 // number is Linux's ELOOP, which a link that may not be followed gives too.
 constexpr int kErrorNotTheLog = 40;
 
-// Opens the log for reading and writing. When it cannot be opened, is no
-// regular file (or link to one), or nobody may write it, shows the
-// missing-log window and ends the run with exit 1.
-void OpenUsageLog(ProgramState& state);
-// Reads the one record and closes the file.
-void ReadUsageLog(ProgramState& state);
-// Writes the record over the log, with the save window and its progress
-// bar; waits for a key at "Press ANY key". Clears GraphChanged.
-void SaveUsageLog(ProgramState& state);
+// A file operation that failed, and the error number the run ends with.
+struct LogError {
+  FileOperation operation;
+  int number;
+  bool short_count = false;  // fewer bytes moved than asked: no error of the system's
+  friend bool operator==(const LogError&, const LogError&) = default;
+};
+using MaybeLogError = std::optional<LogError>;
+
+// Where start-up found the log: whether TIMELOG.BBS was a symbolic link, and
+// then the file it led to. A save writes only through a link that was there,
+// and only to that file.
+struct LogPlace {
+  bool via_link = false;
+  FileIdentity identity;
+};
+
+// A descriptor of the log, closed when the handle goes while it is open (a
+// run that ends at once leaves nothing open).
+class LogHandle {
+ public:
+  explicit LogHandle(FileOps& files) : files_(files) {}
+  LogHandle(const LogHandle&) = delete;
+  LogHandle& operator=(const LogHandle&) = delete;
+  ~LogHandle() {
+    if (fd_ >= 0) files_.Close(fd_);
+  }
+
+  FileOps& files() const { return files_; }
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Takes an open descriptor (or -1) to hold.
+  void Hold(int fd) { fd_ = fd; }
+  // Closes the descriptor, which the handle no longer holds even when the
+  // close fails: 0, or -1 with errno set.
+  int Close();
+
+ private:
+  FileOps& files_;
+  int fd_ = -1;
+};
+
+// Opens the log for reading and writing and notes where it was found. False
+// when it cannot be opened, is no regular file (or link to one), or nobody
+// may write it: the run shows the missing-log window then.
+bool OpenLog(LogHandle& log, LogPlace& place);
+// Reads the one record from the open log and closes it. After a failed read
+// the handle still holds the descriptor.
+MaybeLogError ReadRecord(LogHandle& log, UsageLog& record);
 
 // The record a save writes over `on_disk`, the `length` bytes the file
 // holds now: the run's record, with every field the run did not change
 // taken from the file; the run's record whole when the file holds no whole
 // record or another LogStart than at start-up (the board began anew).
-UsageLog RecordToSave(const ProgramState& state, const RecordBytes& on_disk, long length);
+UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length);
+
+// One save of the record, in the order Open, Write, Finish. A step that
+// fails ends the save: the file then holds its old bytes, its old record
+// alone, or (after a failed flush or close) the new record; a file the save
+// made and could not fill is removed again.
+class LogSave {
+ public:
+  LogSave(FileOps& files, const LogPlace& place) : files_(files), place_(place), log_(files) {}
+
+  // Opens the log where start-up found it, or makes it anew when it has
+  // gone; reads back what it holds and cuts a longer file to one record.
+  MaybeLogError Open();
+  // Writes RecordToSave over what the file held; the file then holds that
+  // record alone. A part-written record is given back the old bytes.
+  MaybeLogError Write(const LogData& data);
+  // Flushes the file (and the directory of a file made anew) to disk and
+  // closes it.
+  MaybeLogError Finish();
+
+ private:
+  MaybeLogError OpenWhereFound();
+  MaybeLogError CheckSameFile();
+  MaybeLogError ReadBack();
+  // The error of a write that stored `written` bytes, not the record: a
+  // file the save made is removed, a file written in part given back.
+  LogError AfterFailedWrite(ssize_t written);
+  MaybeLogError GiveBackOldBytes();
+  // The error to report for a failure of a file the save made: the file is
+  // closed and removed, unless the removal fails too.
+  LogError Abandon(LogError cause);
+
+  FileOps& files_;
+  const LogPlace& place_;
+  LogHandle log_;
+  bool created_ = false;
+  RecordBytes old_bytes_{};
+  ssize_t old_length_ = 0;
+};
 
 // "Runtime error NNN at XXXX:XXXX." of an error number and a location.
 std::string RuntimeErrorLine(int error, FileOperation operation, int save_number);

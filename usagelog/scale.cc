@@ -20,73 +20,64 @@ bool IsHour(int hour) { return hour >= 0 && hour < kHours; }
 // record's 16-bit values can reach and exceed. A longer period gets the same
 // rules in wider arithmetic: its capacity lies above every 16-bit value, so
 // nothing is capped. A DayCount of 0 or below has no scale at all.
-void SetUpScale(ProgramState& state) {
-  if (state.day_count <= 0) {
-    state.has_scale = false;
-    state.hour_capacity = 0;
-    state.level_unit = 0;
+void SetUpScale(LogData& data) {
+  if (data.day_count <= 0) {
+    data.has_scale = false;
+    data.hour_capacity = 0;
+    data.level_unit = 0;
     return;
   }
-  state.has_scale = true;
-  state.hour_capacity = static_cast<uint32_t>(state.day_count) * 60;
-  state.level_unit = state.hour_capacity / kTopLevel;
+  data.has_scale = true;
+  data.hour_capacity = static_cast<uint32_t>(data.day_count) * 60;
+  data.level_unit = data.hour_capacity / kTopLevel;
 }
 
 // Leaves GraphChanged alone: cut values reach the file only with a save made
 // for another reason.
-void CapHourValues(ProgramState& state) {
-  if (!state.has_scale) return;
+void CapHourValues(LogData& data) {
+  if (!data.has_scale) return;
   for (int hour = 0; hour < kHours; ++hour) {
-    uint16_t& minutes = state.log.hour_minutes[hour];
-    if (minutes > state.hour_capacity) {
-      minutes = static_cast<uint16_t>(state.hour_capacity);
-      state.values_capped = true;
-      state.hours_changed.set(hour);
+    uint16_t& minutes = data.log.hour_minutes[hour];
+    if (minutes > data.hour_capacity) {
+      minutes = static_cast<uint16_t>(data.hour_capacity);
+      data.values_capped = true;
+      data.hours_changed.set(hour);
     }
   }
 }
 
-int16_t BarLevel(const ProgramState& state, int hour) {
-  if (!state.has_scale || state.level_unit == 0 || !IsHour(hour)) return 0;
-  return static_cast<int16_t>(state.log.hour_minutes[hour] / state.level_unit);
+int16_t BarLevel(const LogData& data, int hour) {
+  if (!data.has_scale || data.level_unit == 0 || !IsHour(hour)) return 0;
+  return static_cast<int16_t>(data.log.hour_minutes[hour] / data.level_unit);
 }
 
 // A step stores the new level times LevelUnit, so a value between two levels
 // lands on a level measured from the one it had.
-void StepBarUp(ProgramState& state, int index) {
-  if (!IsHour(index)) return;
-  if (!state.has_scale) {
-    RefusalTone(state.console);
-    return;
-  }
-  const int16_t level = BarLevel(state, index);
+StepResult StepBarUp(LogData& data, int index) {
+  if (!IsHour(index)) return StepResult::kOffTheBars;
+  if (!data.has_scale) return StepResult::kRefused;
+  const int16_t level = BarLevel(data, index);
   // The product stays below 2^32: the level is at most 19 here and LevelUnit
   // at most 3 x 32,767.
   const uint32_t minutes = level < kTopLevel
-                               ? static_cast<uint32_t>(level + 1) * state.level_unit
+                               ? static_cast<uint32_t>(level + 1) * data.level_unit
                                : kLargestValue + 1;
-  if (minutes > kLargestValue) {  // at the top, or beyond what a value holds
-    RefusalTone(state.console);
-    return;
-  }
-  state.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
-  state.hours_changed.set(index);
-  state.graph_changed = true;
+  if (minutes > kLargestValue) return StepResult::kRefused;  // at the top, or beyond a value
+  data.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
+  data.hours_changed.set(index);
+  data.graph_changed = true;
+  return StepResult::kStepped;
 }
 
-void StepBarDown(ProgramState& state, int index) {
-  if (!IsHour(index)) return;
-  const int16_t level = BarLevel(state, index);
-  if (!state.has_scale || level < 1) {
-    RefusalTone(state.console);
-    return;
-  }
-  const uint32_t minutes = static_cast<uint32_t>(level - 1) * state.level_unit;
-  state.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
-  state.hours_changed.set(index);
-  state.graph_changed = true;
+StepResult StepBarDown(LogData& data, int index) {
+  if (!IsHour(index)) return StepResult::kOffTheBars;
+  const int16_t level = BarLevel(data, index);
+  if (!data.has_scale || level < 1) return StepResult::kRefused;
+  const uint32_t minutes = static_cast<uint32_t>(level - 1) * data.level_unit;
+  data.log.hour_minutes[index] = static_cast<uint16_t>(minutes);
+  data.hours_changed.set(index);
+  data.graph_changed = true;
+  return StepResult::kStepped;
 }
-
-void RefusalTone(console::Console& console) { console.Tone(100, 50); }
 
 }  // namespace usagelog

@@ -5,22 +5,25 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "usagelog/state.h"
+#include "usagelog/log_data.h"
 
 namespace usagelog {
 
 // HourCapacity and LevelUnit from DayCount.
-void SetUpScale(ProgramState& state);
+void SetUpScale(LogData& data);
 // Cuts every hour value above HourCapacity down to it.
-void CapHourValues(ProgramState& state);
+void CapHourValues(LogData& data);
 // The level 0..20 of an hour; 0 without a scale.
-int16_t BarLevel(const ProgramState& state, int hour);
-// One level up or down; refused with RefusalTone at the top or bottom.
-void StepBarUp(ProgramState& state, int index);
-void StepBarDown(ProgramState& state, int index);
-// 100 Hz for 50 ms.
-void RefusalTone(console::Console& console);
+int16_t BarLevel(const LogData& data, int hour);
+
+enum class StepResult {
+  kStepped,
+  kRefused,     // at the top or bottom, or without a scale: nothing changed
+  kOffTheBars,  // no hour of that index: nothing changed, nothing refused
+};
+// One level up or down.
+StepResult StepBarUp(LogData& data, int index);
+StepResult StepBarDown(LogData& data, int index);
 
 }  // namespace usagelog
 

@@ -4,25 +4,23 @@
 
 #include <cstdint>
 
-#include "console/memory_console.h"
-#include "usagelog/faulty_file_ops.h"
+#include "usagelog/log_data.h"
 
 namespace usagelog {
 namespace {
 
-using Kind = console::MemoryConsole::Event::Kind;
-
-// A state of one run, its scale set up for a day count.
+// The log's data of one run, its scale set up for a day count.
 struct ScaledRun {
   explicit ScaledRun(int16_t day_count) {
     state.day_count = day_count;
     SetUpScale(state);
   }
-  size_t Tones() const { return con.EventsOf(Kind::kTone).size(); }
+  // Steps and counts the refusals.
+  void Up(int index) { refusals += StepBarUp(state, index) == StepResult::kRefused; }
+  void Down(int index) { refusals += StepBarDown(state, index) == StepResult::kRefused; }
 
-  console::MemoryConsole con;
-  SystemFileOps files;
-  ProgramState state{con, files};
+  LogData state;
+  size_t refusals = 0;
 };
 
 TEST(ScaleTest, SetUpScale) {
@@ -107,7 +105,7 @@ TEST(ScaleTest, BarLevel) {
 
 enum class Step { kUp, kDown };
 
-TEST(ScaleTest, StepsStoreTheNextLevelOrAreRefusedWithATone) {
+TEST(ScaleTest, StepsStoreTheNextLevelOrAreRefused) {
   struct Case {
     int16_t day_count;
     uint16_t value;
@@ -135,25 +133,29 @@ TEST(ScaleTest, StepsStoreTheNextLevelOrAreRefusedWithATone) {
     ScaledRun run(c.day_count);
     run.state.log.hour_minutes.fill(1);
     run.state.log.hour_minutes[5] = c.value;
-    if (c.step == Step::kUp) {
-      StepBarUp(run.state, 5);
-    } else {
-      StepBarDown(run.state, 5);
-    }
+    const StepResult result = c.step == Step::kUp ? StepBarUp(run.state, 5) : StepBarDown(run.state, 5);
     const char* name = c.step == Step::kUp ? "up" : "down";
     EXPECT_EQ(run.state.log.hour_minutes[5], c.after) << c.day_count << " days, " << c.value << " " << name;
     EXPECT_EQ(run.state.graph_changed, !c.refused) << c.day_count << " days, " << c.value << " " << name;
-    const auto tones = run.con.EventsOf(Kind::kTone);
-    ASSERT_EQ(tones.size(), c.refused ? 1u : 0u) << c.day_count << " days, " << c.value << " " << name;
-    if (c.refused) {
-      EXPECT_EQ(tones[0].a, 100);
-      EXPECT_EQ(tones[0].b, 50);
-    }
+    EXPECT_EQ(result, c.refused ? StepResult::kRefused : StepResult::kStepped)
+        << c.day_count << " days, " << c.value << " " << name;
     for (int h = 0; h < kHours; ++h) {
       if (h != 5) {
         EXPECT_EQ(run.state.log.hour_minutes[h], 1) << "hour " << h << " moved";
       }
     }
+  }
+}
+
+TEST(ScaleTest, AStepOffTheBarsChangesNothingAndIsNoRefusal) {
+  for (int index : {-1, kHours}) {
+    ScaledRun run(14);
+    const UsageLog before = run.state.log;
+    EXPECT_EQ(StepBarUp(run.state, index), StepResult::kOffTheBars) << index;
+    EXPECT_EQ(StepBarDown(run.state, index), StepResult::kOffTheBars) << index;
+    EXPECT_EQ(run.state.log, before) << index;
+    EXPECT_FALSE(run.state.graph_changed) << index;
+    EXPECT_TRUE(run.state.hours_changed.none()) << index;
   }
 }
 
@@ -174,19 +176,19 @@ TEST(ScaleTest, AValueBetweenLevelsStepsOntoALevel) {
 TEST(ScaleTest, StepsClimbToTheTopAndBackToZero) {
   ScaledRun run(1);
   run.state.log.hour_minutes[0] = 54;
-  StepBarUp(run.state, 0);
-  StepBarUp(run.state, 0);
+  run.Up(0);
+  run.Up(0);
   EXPECT_EQ(run.state.log.hour_minutes[0], 60);
-  EXPECT_EQ(run.Tones(), 0u);
-  StepBarUp(run.state, 0);
+  EXPECT_EQ(run.refusals, 0u);
+  run.Up(0);
   EXPECT_EQ(run.state.log.hour_minutes[0], 60);
-  EXPECT_EQ(run.Tones(), 1u);
+  EXPECT_EQ(run.refusals, 1u);
   EXPECT_TRUE(run.state.graph_changed);
-  for (int i = 0; i < 20; ++i) StepBarDown(run.state, 0);
+  for (int i = 0; i < 20; ++i) run.Down(0);
   EXPECT_EQ(run.state.log.hour_minutes[0], 0);
-  EXPECT_EQ(run.Tones(), 1u);
-  StepBarDown(run.state, 0);
-  EXPECT_EQ(run.Tones(), 2u);
+  EXPECT_EQ(run.refusals, 1u);
+  run.Down(0);
+  EXPECT_EQ(run.refusals, 2u);
 }
 
 }  // namespace

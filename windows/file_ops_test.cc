@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "app/log_file_testing.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
@@ -199,13 +200,12 @@ TEST_F(WindowsFileOpsTest, SaveWritesThroughAHardLink) {
   std::filesystem::create_hard_link("REAL.BBS", "TIMELOG.BBS", error);
   if (error) GTEST_SKIP() << "no hard links here: " << error.message();
   console::MemoryConsole con;
-  ProgramState state(con, files_);
-  OpenUsageLog(state);
-  ReadUsageLog(state);
-  state.log.hour_minutes[0] = 42;
-  state.hours_changed.set(0);
+  app::Run run(con, files_);
+  LoadLog(run);
+  run.data.log.hour_minutes[0] = 42;
+  run.data.hours_changed.set(0);
   con.Press(console::Input::Key(' '));
-  SaveUsageLog(state);
+  app::SaveUsageLog(run);
   EXPECT_EQ(ReadFileBytes("REAL.BBS"), ReadFileBytes("TIMELOG.BBS"));
   EXPECT_EQ(ReadFileBytes("REAL.BBS")[kHourMinutesOffset], 42);
 }
