@@ -10,8 +10,9 @@
 namespace app {
 namespace {
 
-// All of `text` to standard output: kExitNormal, or kExitFailure after one line on standard
-// error saying why the write failed (a full disk, a closed pipe).
+// All of `text` to standard output: kExitNormal, or kExitFailure after one
+// line on standard error saying why the write failed (a full disk, a closed
+// pipe).
 int WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
     return console::kExitNormal;
