@@ -1,0 +1,58 @@
+#!/bin/sh
+# The layout rules of the source tree, each one grep: every platform's own
+# headers only in its folder, the signal handlers in one file, and the
+# Python tests importing the harness package by name. Prints each rule with
+# "ok" or the files that break it, and fails if any does.
+#   layout_check.sh SOURCE_DIR
+set -u
+root=${1:?usage: layout_check.sh SOURCE_DIR}
+cd "$root" || exit 2
+failed=0
+
+# rule WHAT ALLOWED GREP-ARGUMENTS...: the files (by path from the source
+# folder) in which grep finds a match, less those ALLOWED (an extended
+# regular expression over the path) matches, break the rule. Build folders
+# and the git folder are not searched.
+rule() {
+  what=$1 allowed=$2
+  shift 2
+  found=$(grep -rlE --exclude-dir=.git --exclude-dir='build*' --exclude-dir=out \
+            --exclude-dir=sample "$@" . | sed 's|^\./||' | grep -vE "$allowed" | sort)
+  if [ -n "$found" ]; then
+    echo "FAIL: $what; found in:"
+    echo "$found" | sed 's/^/  /'
+    failed=1
+  else
+    echo "ok: $what"
+  fi
+}
+
+c_sources="--include=*.c --include=*.cc --include=*.h"
+# A path no file has: nothing is allowed.
+nowhere='^$'
+
+# shellcheck disable=SC2086  # $c_sources is a list of options
+rule "<windows.h> only in windows/ and the Windows console's test driver" \
+  '^(windows/|tests/windows/console_driver\.cc$)' \
+  -i $c_sources -e '^[[:space:]]*#[[:space:]]*include[[:space:]]*<windows\.h>'
+
+# The preload library stands in for the C library's own calls, and the
+# benchmark's baseline is a POSIX program of its own: both are POSIX-only.
+# shellcheck disable=SC2086
+rule "<unistd.h> and <termios.h> only in posix/" \
+  '^(posix/|tests/faults/fault_inject\.c$|bench/minimal_screen\.c$)' \
+  $c_sources -e '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|termios)\.h>'
+
+# Tests may look at a signal's disposition and raise signals.
+# shellcheck disable=SC2086
+rule "signal handlers set only in posix/signals.cc" \
+  '^(posix/signals\.cc$|.*_test\.cc$|tests/)' \
+  $c_sources -e '(^|[^_[:alnum:]])(sigaction|signal)[[:space:]]*\('
+
+rule "no star imports in the Python tests and the bench" "$nowhere" \
+  --include='*.py' -e '^[[:space:]]*from[[:space:]]+[.[:alnum:]_]+[[:space:]]+import[[:space:]]+\*'
+
+rule "no sys.path edits in the Python tests and the bench (CTest sets PYTHONPATH)" "$nowhere" \
+  --include='*.py' -e 'sys\.path'
+
+exit "$failed"
