@@ -40,6 +40,17 @@ std::string GraphFormatNames() {
   return names;
 }
 
+// "utf8, cp437, vt100 or ascii".
+std::string CharsetNames() {
+  std::string names;
+  const size_t count = std::size(terminal::kCharsets);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += terminal::CharsetName(terminal::kCharsets[i]);
+  }
+  return names;
+}
+
 // The ids of the options that have no letter, beyond every character.
 enum LongOnly : int { kVersion = 256, kPrint, kCharset };
 
@@ -86,7 +97,7 @@ std::string TakeOption(const ReadOption& o, Options& options, Asked& asked) {
         options.charset = *charset;
         break;
       }
-      return "unknown charset '" + *o.value + "' (utf8, cp437 or vt100)";
+      return "unknown charset '" + *o.value + "' (" + CharsetNames() + ")";
   }
   return std::string();
 }
@@ -122,10 +133,11 @@ std::string UsageText() {
          "\n"
          "  -C, --directory=DIR     change to DIR first (TIMELOG.BBS is read there)\n"
          "      --print[=FORMAT]    write the start-up graph to standard output and end;\n"
-         "                          FORMAT is text (the default), ansi, ans or json;\n"
-         "                          the log is only read\n"
-         "      --charset=CHARSET   what the terminal reads: utf8, cp437 or vt100\n"
-         "                          (by default utf8 in a UTF-8 locale, else vt100)\n"
+         "                          FORMAT is " + GraphFormatNames() + "\n"
+         "                          (text by default); the log is only read\n"
+         "      --charset=CHARSET   what the terminal reads: " + CharsetNames() + "\n"
+         "                          (by default utf8 in a UTF-8 locale, else vt100);\n"
+         "                          also the characters of --print=text and ansi\n"
          "  -h, --help              show this help and end\n"
          "      --version           show the version and end\n";
 }

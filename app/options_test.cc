@@ -45,6 +45,7 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"--print=json", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kJson},
       {{"--charset=cp437"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kCp437},
       {{"--charset", "vt100"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kVt100},
+      {{"--charset=ascii"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kAscii},
       {{"--charset=utf8", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kText, Charset::kUtf8},
       {{"--"}, Action::kRun},
       {{"-C", "-h"}, Action::kRun, "-h"},
@@ -60,11 +61,13 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       // Usage errors, also next to --help.
       {{"--print", "json"}, Action::kUsageError, std::nullopt, GraphFormat::kJson, std::nullopt,
        "unexpected argument 'json'"},
-      {{"--print=html"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "html"},
+      {{"--print=pdf"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "'pdf' (text, ansi, ans or json)"},
       {{"--print=xml"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
        "unknown print format 'xml' (text, ansi, ans or json)"},
       {{"--print="}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "format ''"},
-      {{"--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "latin1"},
+      {{"--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
+       "'latin1' (utf8, cp437, vt100 or ascii)"},
       {{"--charset"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
        "'--charset' requires"},
       {{"-C"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "'-C' requires"},
@@ -124,8 +127,9 @@ TEST(ParseOptionsTest, EachReadingStartsAfresh) {
 
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndVersionIsTheProjects) {
   const std::string usage = UsageText();
-  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text", "ansi", "ans", "json",
-                             "--charset=CHARSET", "utf8", "cp437", "vt100", "-h, --help", "--version"})
+  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text, ansi, ans or json",
+                             "--charset=CHARSET", "utf8, cp437, vt100 or ascii", "-h, --help",
+                             "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(VersionText(), std::string("busyplot ") + BUSYPLOT_VERSION + "\n");
 }

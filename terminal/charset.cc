@@ -6,11 +6,9 @@
 
 namespace terminal {
 
-
 std::optional<Charset> ParseCharset(std::string_view name) {
-  if (name == "utf8") return Charset::kUtf8;
-  if (name == "cp437") return Charset::kCp437;
-  if (name == "vt100") return Charset::kVt100;
+  for (const Charset c : kCharsets)
+    if (name == CharsetName(c)) return c;
   return std::nullopt;
 }
 
@@ -19,6 +17,7 @@ std::string_view CharsetName(Charset charset) {
     case Charset::kUtf8: return "utf8";
     case Charset::kCp437: return "cp437";
     case Charset::kVt100: return "vt100";
+    case Charset::kAscii: return "ascii";
   }
   return "utf8";
 }

@@ -13,9 +13,16 @@ enum class Charset : uint8_t {
   kUtf8,   // the code page 437 glyphs as their Unicode forms
   kCp437,  // the code page 437 bytes themselves, bold for bright foregrounds
   kVt100,  // ASCII and the VT100 line-drawing set: any terminal, any locale
+  kAscii,  // 7-bit ASCII only: | - + for lines, # for blocks (cells of
+           // their colour where colours show)
 };
 
-// "utf8", "cp437" or "vt100" (as an option names them); nothing otherwise.
+// Every charset, in the order the usage lists them.
+inline constexpr Charset kCharsets[] = {Charset::kUtf8, Charset::kCp437, Charset::kVt100,
+                                        Charset::kAscii};
+
+// "utf8", "cp437", "vt100" or "ascii" (as an option names them); nothing
+// otherwise.
 std::optional<Charset> ParseCharset(std::string_view name);
 // The name ParseCharset reads.
 std::string_view CharsetName(Charset charset);

@@ -7,9 +7,9 @@ namespace terminal {
 namespace {
 
 TEST(CharsetTest, NamesAreReadBackAndOthersRefused) {
-  for (Charset c : {Charset::kUtf8, Charset::kCp437, Charset::kVt100})
+  for (Charset c : {Charset::kUtf8, Charset::kCp437, Charset::kVt100, Charset::kAscii})
     EXPECT_EQ(ParseCharset(CharsetName(c)), c) << CharsetName(c);
-  for (const char* name : {"", "UTF8", "utf-8", "cp437 ", "vt", "latin1"})
+  for (const char* name : {"", "UTF8", "utf-8", "cp437 ", "vt", "latin1", "ASCII", "us-ascii"})
     EXPECT_FALSE(ParseCharset(name).has_value()) << '"' << name << '"';
 }
 

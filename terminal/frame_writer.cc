@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "terminal/ascii_glyphs.h"
 
 namespace terminal {
 
@@ -152,11 +153,13 @@ FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default, Charset
     look.background = (cell.attribute >> 4) & 0x07;
   }
   look.glyph = cell.character;
-  if (charset == Charset::kVt100 && kVt100[cell.character].kind == kBlock) {
+  if ((charset == Charset::kVt100 || charset == Charset::kAscii) &&
+      kVt100[cell.character].kind == kBlock) {
     // A full block is a cell of its colour: a blank on that background
-    // (a bright one too: SGR 100..107).
+    // (a bright one too: SGR 100..107); in ASCII a "#" in that colour,
+    // which shows where colours do not.
     look.background = look.foreground == kDefaultColour ? 7 : look.foreground;
-    look.glyph = ' ';
+    if (charset == Charset::kVt100) look.glyph = ' ';
   }
   if (IsBlank(look.glyph)) {
     look.glyph = ' ';
@@ -237,6 +240,8 @@ std::string FrameWriter::GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
       }
       return out + g.c;
     }
+    case Charset::kAscii:
+      return std::string(1, AsciiGlyph(glyph));
     case Charset::kUtf8:
       break;
   }
@@ -547,11 +552,12 @@ std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
   return out;
 }
 
-std::string PrintScreen(const Screen& screen, PrintFormat format) {
+std::string PrintScreen(const Screen& screen, PrintFormat format, Charset chosen) {
   using W = FrameWriter;
   const bool coloured = format != PrintFormat::kText;
   const bool ans = format == PrintFormat::kAns;
-  const Charset charset = ans ? Charset::kCp437 : Charset::kUtf8;
+  const Charset charset = ans ? Charset::kCp437 : chosen;
+  const bool bright_as_bold = charset == Charset::kCp437;
   std::string out;
   W::Pen pen;  // unknown at the start: the first change is a reset
   for (int row = 1; row <= kRows; ++row) {
@@ -569,9 +575,10 @@ std::string PrintScreen(const Screen& screen, PrintFormat format) {
     }
     for (int column = 1; column <= last; ++column) {
       const Cell cell = screen[Index(row, column)];
-      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false, charset), ans);
+      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false, charset), bright_as_bold);
       out += W::GlyphBytes(charset, pen, cell.character);
     }
+    out += W::LeaveLineDrawing(pen);
     if (coloured) {
       out += "\x1b[0m";
       pen = {true, W::kDefaultColour, W::kDefaultColour};

@@ -26,8 +26,10 @@ enum class PrintFormat : uint8_t {
           // foreground), CR LF line ends, ending with a reset: a bulletin
 };
 
-// All 25 rows of `screen` in `format`.
-std::string PrintScreen(const console::Screen& screen, PrintFormat format);
+// All 25 rows of `screen` in `format`, the text and ANSI forms in
+// `charset` (the bulletin is always code page 437).
+std::string PrintScreen(const console::Screen& screen, PrintFormat format,
+                        Charset charset = Charset::kUtf8);
 
 class FrameWriter {
  public:
@@ -112,7 +114,8 @@ class FrameWriter {
     bool at_start = false;  // back where ESC 7 saved it at start
   };
 
-  friend std::string PrintScreen(const console::Screen& screen, PrintFormat format);
+  friend std::string PrintScreen(const console::Screen& screen, PrintFormat format,
+                                 Charset charset);
 
   // The colours a cell is drawn in; the console's normal colours are the
   // terminal's default ones when `normal_is_default`.

@@ -83,6 +83,14 @@ TEST(FrameWriterCharsetTest, WhatACellBecomes) {
        "\x1b[32m\x1b(0aaa\x1b(B"},
       {"vt100 middle dot is the bullet", Charset::kVt100, "\xFA", 0x07, "\x1b[37m\x1b(0~\x1b(B"},
       {"vt100 letters to ASCII", Charset::kVt100, "\x82\x94\xE1", 0x07, "\x1b[37meoB"},
+      {"ascii lines", Charset::kAscii, "\xDA\xC4\xBF\xB3", 0x03, "\x1b[36m+-+|"},
+      {"ascii double lines", Charset::kAscii, "\xC9\xCD\xCB\xBA\xBC", 0x03, "\x1b[36m+-+|+"},
+      {"ascii full block is a # on its colour", Charset::kAscii, "\xDB\xDB", 0x04,
+       "\x1b[31;41m##"},
+      {"ascii bright block", Charset::kAscii, "\xDB", 0x0C, "\x1b[91;101m#"},
+      {"ascii shades by darkness", Charset::kAscii, "\xB0\xB1\xB2", 0x02, "\x1b[32m:%#"},
+      {"ascii letters and glyphs", Charset::kAscii, "\x82\x94\xE1\x01\x7F\x18\xFA", 0x07,
+       "\x1b[37meoBo^^."},
   };
   for (const auto& c : cases) {
     Cleared t(c.charset);
@@ -121,7 +129,7 @@ class CharsetTerminal {
       else {
         ASSERT_GE(c, 0x20) << "control byte " << int(c) << " in " << Printable(b);
         ASSERT_NE(c, 0x7F) << "DEL in " << Printable(b);
-        if (charset_ == Charset::kVt100) {
+        if (charset_ == Charset::kVt100 || charset_ == Charset::kAscii) {
           ASSERT_LT(c, 0x80) << Printable(b);
         }
         size_t length = 1;
@@ -196,18 +204,20 @@ TEST(FrameWriterCharsetTest, RandomFramesSendOnlyWhatTheTerminalShows) {
     char vt100;       // the glyph in the VT100 set
     bool line;        // from the line-drawing set
     char cp437;       // the byte of a code page 437 terminal
+    char ascii;       // and of an ASCII one
   } glyphs[] = {
-      {'A', 'A', false, 'A'},         {'b', 'b', false, 'b'},
-      {'_', '_', false, '_'},         {0xC4, 'q', true, '\xC4'},
-      {0xB3, 'x', true, '\xB3'},      {0xB0, 'a', true, '\xB0'},
-      {0xFA, '~', true, '\xFA'},      {0x01, 'o', false, 'o'},
-      {0x7F, '^', false, '^'},        {0x84, 'a', false, '\x84'},
-      {0xDB, ' ', false, '\xDB'},     {' ', ' ', false, ' '},
-      {'0', '0', false, '0'},         {'9', '9', false, '9'},
-      {'-', '-', false, '-'},         {'.', '.', false, '.'},
+      {'A', 'A', false, 'A', 'A'},       {'b', 'b', false, 'b', 'b'},
+      {'_', '_', false, '_', '_'},       {0xC4, 'q', true, '\xC4', '-'},
+      {0xB3, 'x', true, '\xB3', '|'},    {0xB0, 'a', true, '\xB0', ':'},
+      {0xFA, '~', true, '\xFA', '.'},    {0x01, 'o', false, 'o', 'o'},
+      {0x7F, '^', false, '^', '^'},      {0x84, 'a', false, '\x84', 'a'},
+      {0xDB, ' ', false, '\xDB', '#'},   {' ', ' ', false, ' ', ' '},
+      {'0', '0', false, '0', '0'},       {'9', '9', false, '9', '9'},
+      {'-', '-', false, '-', '-'},       {'.', '.', false, '.', '.'},
+      {0xCE, 'n', true, '\xCE', '+'},
   };
   const uint8_t attributes[] = {0x07, 0x1F, 0x1E, 0x4F, 0x70, 0x00, 0x0C, 0x9E, 0x0A};
-  for (Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kVt100}) {
+  for (Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kVt100, Charset::kAscii}) {
     std::mt19937 random(11);
     Screen screen = BlankScreen();
     FrameWriter writer(screen, kColumns, kRows, charset);
@@ -230,8 +240,8 @@ TEST(FrameWriterCharsetTest, RandomFramesSendOnlyWhatTheTerminalShows) {
           ASSERT_EQ(shown.c, g.cp437) << where;
           continue;
         }
-        ASSERT_EQ(shown.c, g.vt100) << where;
-        ASSERT_EQ(shown.line, g.line) << where;
+        ASSERT_EQ(shown.c, charset == Charset::kAscii ? g.ascii : g.vt100) << where;
+        ASSERT_EQ(shown.line, g.line && charset == Charset::kVt100) << where;
         if (g.code == 0xDB) {
           const int fg = screen[i].attribute & 15;
           const int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -250,6 +260,8 @@ TEST(FrameWriterCharsetTest, TextPastTheScreenIsInTheCharset) {
   EXPECT_EQ(utf8.TextBytes(text), "A\u2500\u2502z\u2665");
   EXPECT_EQ(cp437.TextBytes(text), "A\xC4\xB3zv");
   EXPECT_EQ(Printable(vt100.TextBytes(text)), Printable("A\x1b(0qx\x1b(Bzv"));
+  FrameWriter ascii(BlankScreen(), kColumns, kRows, Charset::kAscii);
+  EXPECT_EQ(ascii.TextBytes(text), "A-|zv");
 }
 
 }  // namespace

@@ -89,27 +89,74 @@ TEST(PrintScreenTest, AnsIsCodePage437WithBoldForBrightAndCrLf) {
   EXPECT_EQ(print.substr(print.size() - 6), "\x1b[0m\r\n");
 }
 
+TEST(PrintScreenTest, TextAndAnsiAreInTheCharsetAsked) {
+  const struct {
+    PrintFormat format;
+    Charset charset;
+    std::string row1, row3;
+  } cases[] = {
+      {PrintFormat::kText, Charset::kAscii, "Ab #|", "v^"},
+      {PrintFormat::kText, Charset::kCp437, "Ab \xDB\xB3", "v^"},
+      // The line-drawing set is left at each row's end.
+      {PrintFormat::kText, Charset::kVt100, "Ab  \x1b(0x\x1b(B", "v^"},
+      // A block is a "#" on its colour: solid where colours show.
+      {PrintFormat::kAnsi, Charset::kAscii,
+       "\x1b[0;93;44mAb\x1b[40m \x1b[92;102m#\x1b[40m|" + std::string(75, ' ') + "\x1b[0m",
+       "\x1b[31;40mv^" + std::string(78, ' ') + "\x1b[0m"},
+      {PrintFormat::kAnsi, Charset::kVt100,
+       "\x1b[0;93;44mAb\x1b[40m \x1b[102m \x1b[92;40m\x1b(0x" + std::string(75, ' ') +
+           "\x1b(B\x1b[0m",
+       "\x1b[31;40mv^" + std::string(78, ' ') + "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    const std::string print = PrintScreen(Sample(), c.format, c.charset);
+    const std::vector<std::string> rows = Rows(print, "\n");
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], c.row1) << CharsetName(c.charset);
+    EXPECT_EQ(rows[2], c.row3) << CharsetName(c.charset);
+    if (c.charset == Charset::kAscii) {
+      for (const char ch : print) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+    }
+  }
+  // The bulletin is code page 437 whatever is asked.
+  EXPECT_EQ(PrintScreen(Sample(), PrintFormat::kAns, Charset::kAscii),
+            PrintScreen(Sample(), PrintFormat::kAns));
+}
+
 TEST(PrintScreenTest, NoCodeOrColourPrintsAControlByte) {
   Screen s;
   for (int i = 0; i < kCells; ++i)
     s[i] = Cell{static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 7 % 256)};
   for (PrintFormat f : {PrintFormat::kText, PrintFormat::kAnsi, PrintFormat::kAns}) {
-    const std::string print = PrintScreen(s, f);
-    for (size_t i = 0; i < print.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(print[i]);
-      if (c == '\n' || (c == '\r' && f == PrintFormat::kAns)) continue;
-      if (c == 0x1B) {
-        ASSERT_NE(f, PrintFormat::kText);
-        // Only SGR: ESC [ digits and semicolons m.
-        ASSERT_EQ(print[i + 1], '[');
-        size_t j = i + 2;
-        while (isdigit(static_cast<unsigned char>(print[j])) || print[j] == ';') ++j;
-        ASSERT_EQ(print[j], 'm') << "at " << i;
-        i = j;
-        continue;
+    for (Charset charset : kCharsets) {
+      SCOPED_TRACE(CharsetName(charset));
+      const std::string print = PrintScreen(s, f, charset);
+      for (size_t i = 0; i < print.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(print[i]);
+        if (c == '\n' || (c == '\r' && f == PrintFormat::kAns)) continue;
+        if (c == 0x1B && print[i + 1] == '(') {
+          // Into or out of the line-drawing set, and only in that charset.
+          ASSERT_EQ(charset, Charset::kVt100);
+          ASSERT_TRUE(print[i + 2] == '0' || print[i + 2] == 'B') << "at " << i;
+          i += 2;
+          continue;
+        }
+        if (c == 0x1B) {
+          ASSERT_NE(f, PrintFormat::kText);
+          // Only SGR: ESC [ digits and semicolons m.
+          ASSERT_EQ(print[i + 1], '[');
+          size_t j = i + 2;
+          while (isdigit(static_cast<unsigned char>(print[j])) || print[j] == ';') ++j;
+          ASSERT_EQ(print[j], 'm') << "at " << i;
+          i = j;
+          continue;
+        }
+        ASSERT_GE(c, 0x20) << "format " << static_cast<int>(f) << " at " << i;
+        ASSERT_NE(c, 0x7F);
+        if (f != PrintFormat::kAns && (charset == Charset::kAscii || charset == Charset::kVt100)) {
+          ASSERT_LT(c, 0x80) << "format " << static_cast<int>(f) << " at " << i;
+        }
       }
-      ASSERT_GE(c, 0x20) << "format " << static_cast<int>(f) << " at " << i;
-      ASSERT_NE(c, 0x7F);
     }
   }
 }

@@ -73,7 +73,7 @@ check "every option" has "--directory= -C --print --print= --charset= --help -h 
 check "a long option by its start" is "--print --print=" busyplot --pr
 check "the print formats" has "text ansi ans json" busyplot --print = ""
 check "print formats by their start" is "ansi ans" busyplot --print = a
-check "the charsets after a space" is "utf8 cp437 vt100" busyplot --charset ""
+check "the charsets after a space" is "utf8 cp437 vt100 ascii" busyplot --charset ""
 check "the charsets after =" is "vt100" busyplot --charset = v
 check "directories for -C" is "boards" busyplot -C ""
 check "directories for --directory=" is "boards" busyplot --directory = b
