@@ -21,6 +21,8 @@ constexpr GraphFormatName kGraphFormats[] = {
     {"ansi", GraphFormat::kAnsi},
     {"ans", GraphFormat::kAns},
     {"json", GraphFormat::kJson},
+    {"html", GraphFormat::kHtml},
+    {"svg", GraphFormat::kSvg},
 };
 
 std::optional<GraphFormat> ParseGraphFormat(std::string_view name) {

@@ -12,7 +12,7 @@
 namespace app {
 
 // The forms --print writes the graph in.
-enum class GraphFormat { kText, kAnsi, kAns, kJson };
+enum class GraphFormat { kText, kAnsi, kAns, kJson, kHtml, kSvg };
 
 struct Options {
   enum class Action {

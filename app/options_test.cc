@@ -43,6 +43,8 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"--print=ans"}, Action::kPrint, std::nullopt, GraphFormat::kAns},
       {{"--print=json", "-C", "d"}, Action::kPrint, "d", GraphFormat::kJson},
       {{"--print=json", "--print"}, Action::kPrint, std::nullopt, GraphFormat::kJson},
+      {{"--print=html"}, Action::kPrint, std::nullopt, GraphFormat::kHtml},
+      {{"--print=svg"}, Action::kPrint, std::nullopt, GraphFormat::kSvg},
       {{"--charset=cp437"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kCp437},
       {{"--charset", "vt100"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kVt100},
       {{"--charset=ascii"}, Action::kRun, std::nullopt, GraphFormat::kText, Charset::kAscii},
@@ -61,10 +63,8 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       // Usage errors, also next to --help.
       {{"--print", "json"}, Action::kUsageError, std::nullopt, GraphFormat::kJson, std::nullopt,
        "unexpected argument 'json'"},
-      {{"--print=pdf"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
-       "'pdf' (text, ansi, ans or json)"},
       {{"--print=xml"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
-       "unknown print format 'xml' (text, ansi, ans or json)"},
+       "unknown print format 'xml' (text, ansi, ans, json, html or svg)"},
       {{"--print="}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt, "format ''"},
       {{"--charset=latin1"}, Action::kUsageError, std::nullopt, GraphFormat::kText, std::nullopt,
        "'latin1' (utf8, cp437, vt100 or ascii)"},
@@ -127,7 +127,7 @@ TEST(ParseOptionsTest, EachReadingStartsAfresh) {
 
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndVersionIsTheProjects) {
   const std::string usage = UsageText();
-  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text, ansi, ans or json",
+  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text, ansi, ans, json, html or svg",
                              "--charset=CHARSET", "utf8, cp437, vt100 or ascii", "-h, --help",
                              "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "console/exit_status.h"
 #include "terminal/frame_writer.h"
+#include "terminal/web_print.h"
 #include "usagelog/log_file.h"
 #include "usagelog/scale.h"
 #include "usagelog/usage_log.h"
@@ -69,6 +70,15 @@ class ReadOnlyLogReader : public LogReader {
 
   usagelog::LogHandle log_;
 };
+
+// The graph's title, as the screen's first row shows it: the log's period.
+std::string TitleOf(const console::Screen& screen) {
+  std::string row;
+  for (int column = 0; column < console::kColumns; ++column) row += static_cast<char>(screen[column].character);
+  const size_t first = row.find_first_not_of(' ');
+  const size_t last = row.find_last_not_of(' ');
+  return first == std::string::npos ? "" : row.substr(first, last - first + 1);
+}
 
 }  // namespace
 
@@ -136,6 +146,12 @@ PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog:
       break;
     case GraphFormat::kJson:
       result.output = GraphJson(run.data);
+      break;
+    case GraphFormat::kHtml:
+      result.output = terminal::PrintHtml(con.cells(), TitleOf(con.cells()));
+      break;
+    case GraphFormat::kSvg:
+      result.output = terminal::PrintSvg(con.cells(), TitleOf(con.cells()));
       break;
   }
   return result;

@@ -253,7 +253,7 @@ std::string PrintSvg(const Screen& screen, std::string_view title) {
       // Blanks inside a run are kept (each has its x): a browser takes the
       // keeping of blanks from the text element itself only.
       out += "<text xml:space=\"preserve\" x=\"" + xs + "\" y=\"" +
-             std::to_string(row * kCellHeight + 13) + "\" fill=\"" + Colour(run.ink) + "\">" +
+             std::to_string(row * kCellHeight + 12) + "\" fill=\"" + Colour(run.ink) + "\">" +
              RowText(screen, row, first, last) + "</text>\n";
     }
   }

@@ -129,9 +129,9 @@ TEST(PrintSvgTest, BarsAreRectanglesAndGlyphsStandInTheirCells) {
   // Text without its trailing blanks, one x for each glyph; no text for
   // the blocks.
   EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"0 8\" y=\"13\" fill=\"#ffff55\">Ab</text>"),
+      picture.find("<text xml:space=\"preserve\" x=\"0 8\" y=\"12\" fill=\"#ffff55\">Ab</text>"),
       std::string::npos);
-  EXPECT_NE(picture.find("<text xml:space=\"preserve\" x=\"0 8 16\" y=\"397\" "
+  EXPECT_NE(picture.find("<text xml:space=\"preserve\" x=\"0 8 16\" y=\"396\" "
                          "fill=\"#000000\">&lt;&amp;&gt;</text>"),
             std::string::npos);
   EXPECT_EQ(Count(picture, "<text "), 2u);
@@ -148,13 +148,13 @@ TEST(PrintSvgTest, TextRunsSplitAtInkAndKeepInnerBlanks) {
       Attribute(12, 0));
   const std::string picture = PrintSvg(s, "t");
   EXPECT_NE(picture.find(
-                "<text xml:space=\"preserve\" x=\"16 24 32\" y=\"29\" fill=\"#aaaaaa\">a b</text>"),
+                "<text xml:space=\"preserve\" x=\"16 24 32\" y=\"28\" fill=\"#aaaaaa\">a b</text>"),
             std::string::npos);
   EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"40\" y=\"29\" fill=\"#ff5555\">c</text>"),
+      picture.find("<text xml:space=\"preserve\" x=\"40\" y=\"28\" fill=\"#ff5555\">c</text>"),
       std::string::npos);
   EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"56\" y=\"29\" fill=\"#ff5555\">d</text>"),
+      picture.find("<text xml:space=\"preserve\" x=\"56\" y=\"28\" fill=\"#ff5555\">d</text>"),
       std::string::npos);
   EXPECT_NE(picture.find("<rect x=\"48\" y=\"16\" width=\"8\" height=\"16\" fill=\"#ff5555\"/>"),
             std::string::npos);

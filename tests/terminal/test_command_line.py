@@ -59,7 +59,7 @@ class CommandLineTest(bt.TerminalTest):
             (["-x", "--help"], 2, b"", rb"busyplot: unknown option '-x'\nUsage: "),
             (["TIMELOG.BBS"], 2, b"", rb"busyplot: unexpected argument 'TIMELOG.BBS'\nUsage: "),
             (["--print", "json"], 2, b"", rb"busyplot: unexpected argument 'json'\nUsage: "),
-            (["--print=html"], 2, b"", rb"busyplot: unknown print format 'html' .*\nUsage: "),
+            (["--print=pdf"], 2, b"", rb"busyplot: unknown print format .pdf. .*\nUsage: "),
             (["--charset=latin1"], 2, b"", rb"busyplot: unknown charset 'latin1' .*\nUsage: "),
             (["-C"], 2, b"", rb"busyplot: option '-C' requires an argument\nUsage: "),
             (["-C", "missing"], 1, b"", rb"busyplot: missing: No such file or directory\n"),
@@ -129,7 +129,7 @@ class CommandLineTest(bt.TerminalTest):
         self.write_log(data)
         os.chmod(self.log_path(), 0o444)
         before = os.stat(self.log_path())
-        for fmt in ("text", "ansi", "ans", "json"):
+        for fmt in ("text", "ansi", "ans", "json", "html", "svg"):
             with self.subTest(fmt):
                 run = self.run_busyplot("--print=" + fmt)
                 self.assertEqual(run.returncode, 0, run.stderr)
