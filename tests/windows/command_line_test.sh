@@ -62,7 +62,7 @@ if [ -n "$posix" ] && [ -x "$posix" ]; then
   for attempt in 1 2; do
     day=$(date +%F)
     mismatch=""
-    for format in text ansi ans json; do
+    for format in text ansi ans json html svg; do
       run "print-$format" -C "$scratch/log" "--print=$format"
       [ "$rc" = 0 ] || mismatch+=" $format:exit$rc"
       "$posix" -C "$scratch/log" "--print=$format" >"$scratch/posix-$format.out" 2>&1 </dev/null ||
