@@ -6,7 +6,10 @@ compared cell for cell with the UTF-8 run in xterm:
   cp437  PuTTY's terminal set to code page 437 (pterm -cs ibm-cp437),
          busyplot --charset=cp437;
   vt100  xterm started with LC_ALL=C, and GNU screen under LC_ALL=C inside
-         it, busyplot choosing its charset from the locale.
+         it, busyplot choosing its charset from the locale;
+  ascii  xterm with LC_ALL=C, busyplot --charset=ascii: every cell in the
+         reference's colours, and the same glyph wherever the screen's
+         character is ASCII (elsewhere its nearest ASCII character).
 
 Every terminal draws in the same bitmap font, so that a cell of the same
 character in the same colours is the same picture everywhere. A screenshot
@@ -34,7 +37,7 @@ import sys
 import tempfile
 import time
 
-from harness.pc_screens import typical_log
+from harness.pc_screens import Graph, exit_question, typical_log
 from harness.run_env import TYPICAL_DATE, fake_date_env, shell_quote
 from terminal_matrix import Display, window_pixels
 
@@ -58,8 +61,15 @@ CASES = {
     "vt100-screen-C": (["xterm", "screen"], lambda run, d: XTERM + [
         "-fn", LATIN1_FONT, "-e", "screen", "-c", os.path.join(d, "screenrc"),
         "-S", "busyplot-charsets-%d" % os.getpid(), "sh", run], "C", "C", []),
+    "ascii-xterm-C": (["xterm"], lambda run, d: XTERM + ["-fn", LATIN1_FONT, "-e", "sh", run],
+                      "C", "C", ["--charset=ascii"]),
 }
 REFERENCE = "utf8-xterm"
+
+# Cases whose glyphs are compared with the reference's only where the
+# screen's character is plain ASCII (the model's screens say where): the
+# others are their nearest ASCII characters.
+ASCII_ONLY = {"ascii-xterm-C"}
 
 # Cases whose fault is known and not mended yet, with the reason: reported
 # as open, not failed; one that passes says so, to be taken off the list.
@@ -118,8 +128,9 @@ def cells_of(width, height, pixels):
     return rows
 
 
-def differences(got, want, ignore=()):
-    """The cells (but those in `ignore`) that differ, as readable lines."""
+def differences(got, want, ignore=(), same_glyph=None):
+    """The cells (but those in `ignore`) that differ, as readable lines;
+    glyphs only where `same_glyph(column, row)` when given."""
     out = []
     for row in range(25):
         for column in range(80):
@@ -129,7 +140,7 @@ def differences(got, want, ignore=()):
             if g[:2] != w[:2]:
                 out.append("(%d,%d): %s on %s, want %s on %s" % (
                     column + 1, row + 1, g[1], g[0], w[1], w[0]))
-            elif g[2] != w[2]:
+            elif g[2] != w[2] and (same_glyph is None or same_glyph(column + 1, row + 1)):
                 out.append("(%d,%d): another glyph in %s on %s" % (column + 1, row + 1, w[1], w[0]))
     return out
 
@@ -239,6 +250,15 @@ class Case:
         return now
 
 
+def model_screens():
+    """The graph and the question as the model draws them (code page 437
+    cells): hour 0 raised one level, as drive() does."""
+    graph = Graph(typical_log())
+    shown = graph.draw()
+    graph.step(0, +1)
+    return {"graph": shown, "question": exit_question(graph.draw())}
+
+
 def run_case(name, busyplot, shots):
     case = Case(name, busyplot, shots)
     try:
@@ -280,8 +300,12 @@ def main():
             for screen in ("graph", "question"):
                 if screen not in case.screens:
                     continue
+                same_glyph = None
+                if name in ASCII_ONLY:
+                    cells = model_screens()[screen].cells
+                    same_glyph = lambda c, r, cells=cells: 0x20 <= cells[r - 1][c - 1][0] < 0x7F
                 diff = differences(case.screens[screen], reference.screens[screen],
-                                   CURSOR_CELL)
+                                   CURSOR_CELL, same_glyph)
                 if diff:
                     lines.append("the %s differs from %s in %d cells:\n    %s" % (
                         screen, REFERENCE, len(diff), "\n    ".join(diff[:12])))
