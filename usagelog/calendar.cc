@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "usagelog/text.h"
@@ -110,6 +111,24 @@ int16_t CountDays(const std::string& end_date, const std::string& start_date) {
     count = PlaceOf(end_year, end.month, end.day) - PlaceOf(start.year, start.month, start.day);
   }
   return static_cast<int16_t>(std::clamp<int64_t>(count, INT16_MIN, INT16_MAX));
+}
+
+std::optional<std::string> IsoDateOfText(const std::string& date_text, int today_year) {
+  if (date_text.size() != 8 || date_text[2] != '-' || date_text[5] != '-') return std::nullopt;
+  for (const int i : {0, 1, 3, 4, 6, 7})
+    if (date_text[i] < '0' || date_text[i] > '9') return std::nullopt;
+  auto two = [&](int i) { return (date_text[i] - '0') * 10 + (date_text[i + 1] - '0'); };
+  const int month = two(0), day = two(3), year_digits = two(6);
+  const int today_digits = (today_year % 100 + 100) % 100;
+  int year = today_year - today_digits + year_digits;
+  if (year_digits > today_digits) year -= 100;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  if (day > kMonthLength[month] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  if (year < 0 || year > 9999) return std::nullopt;
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+  return std::string(iso);
 }
 
 }  // namespace usagelog

@@ -5,6 +5,7 @@
 #define BUSYPLOT_USAGELOG_CALENDAR_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "usagelog/log_data.h"
@@ -20,6 +21,13 @@ void BuildToday(LogData& data, int year, int month, int day);
 void StepBackLogStart(LogData& data);
 // Days from the start date to the end date.
 int16_t CountDays(const std::string& end_date, const std::string& start_date);
+// The ISO 8601 form (CCYY-MM-DD) of the date a date text names, read in
+// the year `today_year`: a text of exactly MM-DD-YY, two digits each, that
+// is a real date (29 February in leap years only). Its year lies in
+// today's century, or in the one before when its two digits are greater
+// than today's, as CountDays counts a start year above the end year.
+// Nothing for any other text.
+std::optional<std::string> IsoDateOfText(const std::string& date_text, int today_year);
 
 }  // namespace usagelog
 

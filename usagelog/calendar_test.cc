@@ -232,5 +232,35 @@ TEST(CalendarTest, CountDaysEndsForAnyTexts) {
   }
 }
 
+TEST(CalendarTest, IsoDateOfTextTakesTheCenturyAsTheDayCountDoes) {
+  const struct {
+    std::string text;
+    int today_year;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"10-01-90", 1990, "1990-10-01"},
+      {"10-20-90", 1990, "1990-10-20"},  // later in this year
+      {"12-31-99", 2000, "1999-12-31"},  // the century before
+      {"06-15-95", 2026, "1995-06-15"},
+      {"01-01-26", 2026, "2026-01-01"},
+      {"02-29-24", 2026, "2024-02-29"},
+      {"02-29-00", 2001, "2000-02-29"},  // 2000 is a leap year
+      {"02-29-26", 2026, std::nullopt},
+      {"02-29-00", 1999, std::nullopt},  // 1900 is none
+      {"04-31-90", 1990, std::nullopt},
+      {"13-01-90", 1990, std::nullopt},
+      {"00-10-90", 1990, std::nullopt},
+      {"10-00-90", 1990, std::nullopt},
+      {"10-01-9", 1990, std::nullopt},
+      {"10-01-901", 1990, std::nullopt},
+      {"10/01/90", 1990, std::nullopt},
+      {" 1-01-90", 1990, std::nullopt},
+      {"+1-01-90", 1990, std::nullopt},
+      {"1\"\\\x01\x82-9", 1990, std::nullopt},
+      {"", 1990, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateOfText(c.text, c.today_year), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace usagelog
