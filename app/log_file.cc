@@ -48,7 +48,7 @@ void CloseSaveWindow(Run& run) {
   console::Console& con = run.console;
   con.Tone(500, 100);
   PutText(con, 31, 11, 3, 1, "Press ANY key");
-  if (con.ReadKey() == 0) con.ReadKey();
+  con.ReadWholeKey();
   screen::CloseWindow(con, run.windows);
 }
 

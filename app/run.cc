@@ -16,11 +16,7 @@ namespace app {
 
 namespace keys = console::keys;
 
-uint8_t ReadCommandKey(console::Console& con) {
-  uint8_t key = con.ReadKey();
-  if (key == 0) key = con.ReadKey();
-  return key;
-}
+uint8_t ReadCommandKey(console::Console& con) { return con.ReadWholeKey().code; }
 
 namespace {
 

@@ -31,8 +31,9 @@ struct Run {
 // unwinds to here.
 int RunProgram(console::Console& con, usagelog::FileOps& files);
 
-// A key read as the PC gives it: a 0 announces an extended key, whose scan
-// code then takes its place. Plain characters of the same codes are alike.
+// The code of the next key: an extended key's scan code, a plain key's
+// character. As on the PC, where the 0 before a scan code is not kept, plain
+// characters of the same codes are alike.
 uint8_t ReadCommandKey(console::Console& con);
 
 // How start-up gets the record. The run opens TIMELOG.BBS for reading and

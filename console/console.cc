@@ -22,33 +22,16 @@ void Console::ClearScreen() {
 }
 
 Input Console::ReadInput() {
-  if (pending_code_ >= 0) {
-    // A caller that read the 0 of an extended key through ReadKey and then
-    // switched to whole keys gets the rest of that key.
-    Input in = Input::Extended(static_cast<uint8_t>(pending_code_));
-    pending_code_ = -1;
-    return in;
-  }
   Flush();
   Input in = NextInput();
   if (in.kind == Input::Kind::kBreak) Break();
   return in;
 }
 
-uint8_t Console::ReadKey() {
-  if (pending_code_ >= 0) {
-    uint8_t code = static_cast<uint8_t>(pending_code_);
-    pending_code_ = -1;
-    return code;
-  }
+Input Console::ReadWholeKey() {
   for (;;) {
-    Input in = ReadInput();
-    if (in.kind != Input::Kind::kKey) continue;
-    if (in.extended) {
-      pending_code_ = in.code;
-      return 0;
-    }
-    return in.code;
+    const Input in = ReadInput();
+    if (in.kind == Input::Kind::kKey) return in;
   }
 }
 
@@ -57,7 +40,7 @@ bool Console::KeyPressed() {
   return KeyPressedBeforeDrawing();
 }
 
-bool Console::KeyPressedBeforeDrawing() { return pending_code_ >= 0 || InputWaiting(); }
+bool Console::KeyPressedBeforeDrawing() { return InputWaiting(); }
 
 void Console::WriteLine(const std::string& text) {
   const Cursor line_start = cursor_;
@@ -80,7 +63,6 @@ void Console::WriteLine(const std::string& text) {
 
 void Console::Break() {
   DiscardInput();
-  pending_code_ = -1;
   WriteLine("^C");
   Flush();
   throw RunEnded{kExitBreak};

@@ -89,13 +89,12 @@ class Console {
   // column 1, row 1.
   void ClearScreen();
 
-  // Reads one key code as the PC's keyboard service gives it: an extended
-  // key comes as 0 and then its scan code on the next call. Mouse clicks are
-  // skipped. Ctrl-Break ends the run (see Break).
-  uint8_t ReadKey();
+  // Reads one whole key, plain or extended; mouse clicks are skipped.
+  // Ctrl-Break ends the run (see Break).
+  Input ReadWholeKey();
   // Reads a whole key or a mouse click; Ctrl-Break ends the run.
   Input ReadInput();
-  // True when a key is waiting (a pending second code included).
+  // True when a key is waiting.
   bool KeyPressed();
   // The same test without presenting the screen first, for a test that is
   // followed at once by more drawing and a flush either way (a read, or a
@@ -139,9 +138,6 @@ class Console {
   // What a clear leaves: kNormalAttribute, unless the console knows the
   // colours it was started in (the Windows console).
   uint8_t normal_attribute_ = kNormalAttribute;
-
- private:
-  int pending_code_ = -1;  // second code of an extended key not yet read
 };
 
 }  // namespace console

@@ -44,7 +44,7 @@ void ShowHelpWindow(console::Console& con, screen::Windows& windows) {
     PutText(con, 12, 18, 3, 1, closing);
     con.Wait(100);
   }
-  if (con.ReadKey() == 0) con.ReadKey();
+  con.ReadWholeKey();
   screen::CloseWindow(con, windows);
 }
 

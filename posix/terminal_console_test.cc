@@ -15,7 +15,18 @@
 #include <functional>
 #include <thread>
 #include <memory>
+#include <ostream>
 #include <string>
+
+namespace console {
+
+// A key as a failing check shows it.
+void PrintTo(const Input& in, std::ostream* out) {
+  *out << (in.kind == Input::Kind::kKey ? (in.extended ? "extended " : "key ") : "input of kind ")
+       << (in.kind == Input::Kind::kKey ? int{in.code} : static_cast<int>(in.kind));
+}
+
+}  // namespace console
 
 namespace posix {
 
@@ -112,11 +123,10 @@ TEST_F(TerminalConsoleTest, TakesOverWithoutClearingAndGivesTheTerminalBack) {
 
 TEST_F(TerminalConsoleTest, KeysAsTheTerminalSendsThem) {
   Type("\x1b[Aa\x1b[1;5D\xc3\xa9\x1b");
-  EXPECT_EQ(console_->ReadKey(), 0);
-  EXPECT_EQ(console_->ReadKey(), 72);
-  EXPECT_EQ(console_->ReadKey(), 'a');
-  EXPECT_EQ(console_->ReadKey(), 0x82);
-  EXPECT_EQ(console_->ReadKey(), 27);  // a lone ESC, once nothing follows
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Extended(72));
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key('a'));
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key(0x82));
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key(27));  // a lone ESC, once nothing follows
   EXPECT_FALSE(console_->KeyPressed());
 }
 
@@ -124,10 +134,10 @@ TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   console_->SetCursor(Cursor{1, 1, CursorShape::kHidden, true});
   Output();
   Type("x");
-  EXPECT_EQ(console_->ReadKey(), 'x');
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key('x'));
   Type("\x03");
   try {
-    console_->ReadKey();
+    console_->ReadWholeKey();
     ADD_FAILURE() << "Ctrl-C did not end the run";
   } catch (const RunEnded& ended) {
     EXPECT_EQ(ended.exit_code, 255);
@@ -152,17 +162,16 @@ TEST_F(TerminalConsoleTest, CtrlCDiscardsTheKeysNoStepHasTaken) {
   for (const auto& c : cases) {
     Reopen();
     Type("\x1b[A");
-    EXPECT_EQ(console_->ReadKey(), 0) << c.name;  // half taken: the rest stays
+    EXPECT_EQ(console_->ReadWholeKey(), Input::Extended(72)) << c.name;  // taken: it has acted
     if (!c.waiting.empty()) {
       Type(c.waiting);
       console_->Wait(60);  // read and decoded as they come
     }
     Type(c.together);
     console_->Wait(60);
-    EXPECT_EQ(console_->ReadKey(), 72) << c.name;
     try {
-      const int key = console_->ReadKey();
-      ADD_FAILURE() << c.name << ": key " << key << " before Ctrl-Break";
+      const Input key = console_->ReadWholeKey();
+      ADD_FAILURE() << c.name << ": key " << int{key.code} << " before Ctrl-Break";
     } catch (const RunEnded& ended) {
       EXPECT_EQ(ended.exit_code, 255) << c.name;
     }
@@ -209,7 +218,7 @@ TEST_P(TerminalConsoleSignalTest, EndsTheRun) {
   raise(c.signal_number);
   try {
     if (c.at_wait) console_->Wait(1);
-    else console_->ReadKey();
+    else console_->ReadWholeKey();
     ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
   } catch (const RunEnded& ended) {
     EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
@@ -259,9 +268,8 @@ TEST_F(TerminalConsoleTest, KeysTypedDuringAWaitKeepTheirMeaning) {
   console_->Wait(200);
   Type("\x1b[21~");
   console_->Wait(200);
-  EXPECT_EQ(console_->ReadKey(), 27);
-  EXPECT_EQ(console_->ReadKey(), 0);
-  EXPECT_EQ(console_->ReadKey(), 68);
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key(27));
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Extended(68));
   // Bytes that come together still form the key they form: Alt-Up.
   Type("\x1b\x1b[A");
   console_->Wait(100);
@@ -271,19 +279,20 @@ TEST_F(TerminalConsoleTest, KeysTypedDuringAWaitKeepTheirMeaning) {
 TEST_F(TerminalConsoleTest, EscDelaySetsTheLoneEscapeWait) {
   struct Case {
     const char* escdelay;  // nullptr: unset
-    std::vector<int> keys;
+    std::vector<Input> keys;
   };
   // ESC, then "[A" 150 ms later: one key when the wait is longer.
-  for (const Case& c : {Case{nullptr, {27, '[', 'A'}}, Case{"400", {0, 72}},
-                        Case{"100", {27, '[', 'A'}}, Case{"junk", {27, '[', 'A'}}}) {
+  const std::vector<Input> apart = {Input::Key(27), Input::Key('['), Input::Key('A')};
+  for (const Case& c : {Case{nullptr, apart}, Case{"400", {Input::Extended(72)}}, Case{"100", apart},
+                        Case{"junk", apart}}) {
     if (c.escdelay) setenv("ESCDELAY", c.escdelay, 1);
     else unsetenv("ESCDELAY");
     Reopen();
     Type("\x1b");
     console_->Wait(150);
     Type("[A");
-    for (int key : c.keys)
-      EXPECT_EQ(console_->ReadKey(), key) << (c.escdelay ? c.escdelay : "unset");
+    for (const Input& key : c.keys)
+      EXPECT_EQ(console_->ReadWholeKey(), key) << (c.escdelay ? c.escdelay : "unset");
     EXPECT_FALSE(console_->KeyPressed());
   }
   unsetenv("ESCDELAY");
@@ -295,7 +304,7 @@ TEST_F(TerminalConsoleTest, CtrlLRepaintsTheWholeScreenAndIsNoKey) {
   console_->Flush();
   Output();
   Type("\x0c" "a");
-  EXPECT_EQ(console_->ReadKey(), 'a');
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key('a'));
   const std::string repaint = Output();
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(repaint.find("Q"), std::string::npos);
@@ -405,7 +414,7 @@ TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
     console_->EnableMouse(true);
     int asked = 0;
     std::thread terminal(outer, c.listen_ms, c.reply, "y", std::ref(asked));
-    EXPECT_EQ(console_->ReadKey(), c.key);
+    EXPECT_EQ(console_->ReadWholeKey(), Input::Key(c.key));
     terminal.join();
     EXPECT_EQ(asked, c.asked);
     console_->EnableMouse(false);
@@ -421,11 +430,10 @@ TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
 TEST_F(TerminalConsoleTest, EightBitAltDInTheQuestion) {
   console_->EnableMouse(true);
   Type("\xc3\xa4");
-  EXPECT_EQ(console_->ReadKey(), 0);
-  EXPECT_EQ(console_->ReadKey(), 32);
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Extended(32));
   console_->EnableMouse(false);
   Type("\xc3\xa4");
-  EXPECT_EQ(console_->ReadKey(), 0x84);
+  EXPECT_EQ(console_->ReadWholeKey(), Input::Key(0x84));
 }
 
 // A code page 437 terminal is sent no query or device control string it
@@ -450,7 +458,7 @@ TEST_F(TerminalConsoleTest, CodePage437TerminalIsAskedNothing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       Type("y");
     });
-    EXPECT_EQ(console_->ReadKey(), 'y');
+    EXPECT_EQ(console_->ReadWholeKey(), Input::Key('y'));
     typist.join();
     console_->EnableMouse(false);
     const std::string out = Output();
@@ -468,7 +476,7 @@ TEST_F(TerminalConsoleTest, CodePage437TerminalIsAskedNothing) {
 TEST_F(TerminalConsoleTest, CodePage437Input) {
   Reopen(Charset::kCp437);
   Type("\x84\xc3\xa9\xff");
-  for (int key : {0x84, 0xC3, 0xA9, 0xFF}) EXPECT_EQ(console_->ReadKey(), key);
+  for (int key : {0x84, 0xC3, 0xA9, 0xFF}) EXPECT_EQ(console_->ReadWholeKey(), Input::Key(static_cast<uint8_t>(key)));
 }
 
 }  // namespace
