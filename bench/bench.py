@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Output economy of busyplot on a terminal: for each step of a fixed script
-on a sample log, the bytes written to the terminal against the fewest bytes
-that could make the same change of the screen; then the time to the first
-full frame and the peak memory next to a minimal program that writes one
-full screen, and the wake-ups while idle.
+on a sample log, the bytes written to the terminal against the exact fewest
+bytes that make the same change of the screen in reading order (bench/
+exact_bound.h says how) and a floor (the changed glyphs alone); then the time
+to the first full frame and the peak memory next to a minimal program that
+writes one full screen, and the wake-ups while idle.
 
-    bench/bench.py BUSYPLOT MAKE_SAMPLE_LOG [MINIMAL_SCREEN]
+    bench/bench.py BUSYPLOT MAKE_SAMPLE_LOG EXACT_BOUND [MINIMAL_SCREEN]
 """
 
+import curses
 import fcntl
 import os
 import pty
@@ -22,8 +24,9 @@ import tempfile
 import termios
 import time
 
-import lower_bound
 import vt
+
+TERM = "xterm-256color"
 
 FAKE_DATE = "@2026-12-22 12:00:00"
 
@@ -31,27 +34,91 @@ F1, F2, F3, F10 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1b[21~"
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
 CURSOR_SHAPE = b"\x1b[0 q"
 # What a step must send that is no drawing: terminal modes set, reset, saved
-# and restored (auto-wrap, mouse reporting, the meta key; not the cursor's
-# visibility, which the bound counts), and queries (DA, DECRQSS). Each one
-# sent is in the bound as it is: the drawing's economy is what is measured.
-MODES_AND_QUERIES = re.compile(rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1bP[^\x1b]*\x1b\\")
+# and restored (auto-wrap, mouse reporting, the meta key), queries (DA,
+# DECRQSS, DSR) and the bell. Each one sent is in the bound as it is, and so
+# are the cursor's shape and visibility changes: the drawing's economy is
+# what is measured.
+MODES_AND_QUERIES = re.compile(
+    rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1b\[5n|\x1bP[^\x1b]*\x1b\\|\x07")
+SMALL = (60, 20)
 
-# (name, keys, edit key?, the step clears the screen?)
+# (name, keys or a size, edit key?)
 SCRIPT = [
-    ("start-up", b"", False, True),
-    ("F1", F1, False, False),
-    ("key (help)", b" ", False, False),
-    ("F2", F2, False, False),
-    ("key (save)", b" ", False, False),
-    ("F3", F3, True, False),
-    ("Right", RIGHT, True, False),
-    ("Up", UP, True, False),
-    ("Down", DOWN, True, False),
-    ("Left", LEFT, True, False),
-    ("Esc", b"\x1b", True, False),
-    ("F10 (question)", F10, False, False),
-    ("N (end)", b"N", False, True),
+    ("start-up", b"", False),
+    ("F1", F1, False),
+    ("key (help)", b" ", False),
+    ("F2", F2, False),
+    ("key (save)", b" ", False),
+    ("F3", F3, True),
+    ("Right", RIGHT, True),
+    ("Up", UP, True),
+    ("Down", DOWN, True),
+    ("Left", LEFT, True),
+    ("Esc", b"\x1b", True),
+    ("Ctrl-L", b"\x0c", False),
+    ("resize 60x20", SMALL, False),
+    ("resize 80x25", (80, 25), False),
+    ("F10 (question)", F10, False),
+    ("x (beeps)", b"x", False),
+    ("N (end)", b"N", False),
 ]
+
+
+def capabilities(term):
+    """Background-colour erase, ECH and REP, in the forms xterm sends them,
+    from the terminfo entry of `term`."""
+    with open(os.devnull, "w") as null:
+        curses.setupterm(term, null.fileno())
+    return (curses.tigetflag("bce") > 0,
+            curses.tigetstr("ech") == b"\x1b[%p1%dX",
+            curses.tigetstr("rep") == b"%p1%c\x1b[%p2%{1}%-%db")
+
+
+class Yardstick:
+    """The exact bound (bench/exact_bound_main.cc), one process for the run."""
+
+    def __init__(self, path, caps):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+        self.caps = caps
+
+    def bound(self, before, after, cursor, pen, clear_allowed, end):
+        """before/after: rows of looks (glyph None: unknown); cursor (x, y)
+        with x = columns for an unknown column, or None for an unknown
+        place; pen (fg, bg); end (x, y) or None. Returns (exact, floor)."""
+        rows, columns = len(after), len(after[0])
+        glyphs = {" ": 0}
+        lengths = [1]
+
+        def cells(frame):
+            out = []
+            for row in frame:
+                for ch, fg, bg in row:
+                    if ch is None:
+                        out.append("-1 -1 -1")
+                        continue
+                    if ch not in glyphs:
+                        glyphs[ch] = len(lengths)
+                        lengths.append(len(ch.encode()))
+                    out.append(f"{glyphs[ch]} {-2 if fg is None else fg} {bg}")
+            return " ".join(out)
+
+        b, a = cells(before), cells(after)
+        x, y = cursor if cursor is not None else (0, -1)
+        ex, ey = end if end is not None else (0, 0)
+        bce, ech, rep = self.caps
+        request = (
+            f"{columns} {rows} {x} {y} {pen[0]} {pen[1]} {int(bce)} {int(ech)} {int(rep)} "
+            f"{int(clear_allowed)} {int(end is not None)} {ex} {ey} {len(lengths)}\n"
+            f"{' '.join(map(str, lengths))}\n{b}\n{a}\n")
+        self.proc.stdin.write(request)
+        self.proc.stdin.flush()
+        exact, floor = map(int, self.proc.stdout.readline().split())
+        return exact, floor
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
 
 
 def spawn(argv, cwd, env):
@@ -86,7 +153,7 @@ def read_quiet(fd, quiet, limit=10.0):
 
 
 def env_for(date=True):
-    env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm-256color")
+    env = dict(os.environ, LC_ALL="C.UTF-8", TERM=TERM)
     if date:
         env["FAKETIME"] = FAKE_DATE
         env["DONT_FAKE_MONOTONIC"] = "1"
@@ -110,43 +177,78 @@ def wakeups(pid):
     return int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
 
 
-def read_step(fd, term, cleared, quiet):
-    """Reads one step's output; returns its bytes and the sum of the bounds
-    of each write seen (a step may flush several times: the save window's
-    stages, the help window's blinking). A step that clears the screen is
-    bounded from a blank screen at its write with the clear."""
-    total = bound = 0
-    for chunk in chunks(fd, quiet):
-        before = term.looks()
-        cursor = (term.x, term.y)
-        pen = (term.fg, term.bg)
-        visible = term.cursor_visible
-        shape = term.shape
-        term.feed(chunk)
-        bound += sum(len(m) for m in MODES_AND_QUERIES.findall(chunk))
-        if term.shape != shape:
-            bound += len(CURSOR_SHAPE)  # the field's underline, or the own shape back
-        clears = cleared and b"\x1b[2J" in chunk
-        cleared = cleared and not clears
-        bound += lower_bound.lower_bound(
-            before, term.looks(), cursor, pen,
-            (term.x, term.y, visible, term.cursor_visible), clears)
-        total += len(chunk)
-    return total, bound
+class Screen:
+    """The terminal as the steps leave it, and what the bound knows of it."""
+
+    def __init__(self):
+        self.term = vt.Terminal()
+        self.cleared = False  # the program has cleared the screen
+        self.place_known = True
+
+    def weigh(self, events, yard):
+        """One step's events (bytes written, the screen forgotten, a new
+        size) applied in order; returns the step's bytes, and the sums of
+        the exact bounds and floors of each write seen (a step may flush
+        several times: the save window's stages, the help window's
+        blinking)."""
+        term = self.term
+        total = exact = floor = 0
+        for kind, what in events:
+            if kind == "forget":
+                term.forget()  # a garbled screen: nothing is known
+                continue
+            if kind == "resize":
+                # The terminal may have moved or lost what it showed, and
+                # the cursor with it.
+                term.resize(*what)
+                self.place_known = False
+                continue
+            chunk = what
+            before = term.looks()
+            if not self.place_known:
+                cursor = None
+            else:
+                cursor = (term.columns if term.wrap_pending else term.x, term.y)
+            pen = (term.fg, term.bg)
+            visible = term.cursor_visible
+            shape = term.shape
+            term.feed(chunk)
+            modes = sum(len(m) for m in MODES_AND_QUERIES.findall(chunk))
+            if term.shape != shape:
+                modes += len(CURSOR_SHAPE)  # the field's underline, or the own shape back
+            if visible != term.cursor_visible:
+                modes += len(b"\x1b[?25h")
+            clears = b"\x1b[2J" in chunk
+            end = (term.x, term.y) if term.cursor_visible else None
+            e, f = yard.bound(before, term.looks(), cursor, pen, self.cleared or clears, end)
+            self.cleared = self.cleared or clears
+            self.place_known = self.place_known or re.search(rb"\x1b\[[0-9;]*H", chunk) is not None
+            exact += e + modes
+            floor += f + modes
+            total += len(chunk)
+        return total, exact, floor
 
 
-def economy(busyplot, workdir):
+def economy(busyplot, workdir, yard):
+    """Runs the script, keeping what each step wrote; then weighs it (after
+    the run, so that the weighing cannot slow the reading)."""
     pid, fd = spawn([busyplot], workdir, env_for())
-    term = vt.Terminal()
-    rows = []
+    steps = []
     idle = {}
-    for name, keys, edit, cleared in SCRIPT:
-        if keys:
+    for name, keys, edit in SCRIPT:
+        events = []
+        if isinstance(keys, tuple):
+            columns, lines = keys
+            events.append(("resize", keys))
+            fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
+        elif keys:
+            if keys == b"\x0c":
+                events.append(("forget", None))
             os.write(fd, keys)
         # The help window blinks until a key comes: its step is its first
         # frame; the closing key's step takes what blinked before it.
-        n, bound = read_step(fd, term, cleared, 0.05 if name == "F1" else 0.35)
-        rows.append((name, n, bound, edit))
+        events += [("bytes", c) for c in chunks(fd, 0.05 if name == "F1" else 0.35)]
+        steps.append((name, events, edit))
         if name == "start-up":
             w0 = wakeups(pid)
             time.sleep(2)
@@ -173,6 +275,10 @@ def economy(busyplot, workdir):
     read_quiet(fd, 0.35)
     os.waitpid(pid, 0)
     os.close(fd)
+    screen = Screen()
+    rows = []
+    for name, events, edit in steps:
+        rows.append((name, *screen.weigh(events, yard), edit))
     return rows, idle
 
 
@@ -200,12 +306,13 @@ def first_frame(argv, workdir, key_to_end):
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         print(__doc__)
         return 2
     busyplot = os.path.abspath(sys.argv[1])
     make_sample_log = os.path.abspath(sys.argv[2])
-    minimal = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    yard = Yardstick(os.path.abspath(sys.argv[3]), capabilities(TERM))
+    minimal = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     if not faketime_lib():
         print("faketime is missing", file=sys.stderr)
         return 1
@@ -215,16 +322,22 @@ def main():
         subprocess.run([make_sample_log, log, "14"], check=True, env=env_for())
         original = open(log, "rb").read()
 
-        rows, idle = economy(busyplot, workdir)
-        print(f"{'step':<18}{'bytes':>8}{'bound':>8}{'ratio':>8}")
-        edit_bytes = edit_bound = 0
-        for name, n, bound, edit in rows:
-            ratio = n / bound if bound else float("nan")
-            print(f"{name:<18}{n:>8}{bound:>8}{ratio:>8.2f}")
-            if edit:
-                edit_bytes += n
-                edit_bound += bound
-        print(f"{'edit keys':<18}{edit_bytes:>8}{edit_bound:>8}{edit_bytes / edit_bound:>8.2f}")
+        rows, idle = economy(busyplot, workdir, yard)
+        yard.close()
+        bce, ech, rep = yard.caps
+        print(f"TERM={TERM}: bce {'yes' if bce else 'no'}, ECH {'yes' if ech else 'no'}, "
+              f"REP {'yes' if rep else 'no'}")
+        print(f"{'step':<18}{'bytes':>8}{'exact':>8}{'floor':>8}{'ratio':>8}")
+
+        def line(name, n, exact, floor):
+            ratio = n / exact if exact else float("nan")
+            print(f"{name:<18}{n:>8}{exact:>8}{floor:>8}{ratio:>8.2f}")
+
+        for name, n, exact, floor, _ in rows:
+            line(name, n, exact, floor)
+        for title, pick in (("edit keys", lambda r: r[4]), ("all steps", lambda r: True)):
+            chosen = [r for r in rows if pick(r)]
+            line(title, *(sum(r[k] for r in chosen) for k in (1, 2, 3)))
         print()
         for name, n in idle.items():
             print(f"wake-ups over 2 s idle, {name}: {n}")

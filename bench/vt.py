@@ -1,7 +1,9 @@
 """A small terminal emulator for the benchmark: it applies the bytes the
 program writes (UTF-8 glyphs, CR, LF, BS, CUP and the relative moves, SGR,
-ED, DECSC/DECRC, cursor visibility) to an 80 x 25 grid, so that the changes
-a step made to the screen can be seen cell by cell."""
+ED, EL, ECH and REP in the current background, DECSC/DECRC, cursor
+visibility) to an 80 x 25 grid, so that the changes a step made to the
+screen can be seen cell by cell. A cell may be unknown: what a garbled or
+resized terminal shows."""
 
 import re
 
@@ -9,6 +11,9 @@ COLUMNS, ROWS = 80, 25
 DEFAULT = (-1, -1)  # the terminal's default foreground and background
 
 CSI = re.compile(rb"\x1b\[([\x30-\x3f]*)([\x20-\x2f]*)([\x40-\x7e])")
+
+
+UNKNOWN = None  # the glyph of a cell whose look is not known
 
 
 class Cell:
@@ -36,6 +41,34 @@ class Terminal:
         self.mouse = False
         self.shape = ""
         self.pending = b""
+        self.last = None  # the glyph REP repeats, None when it may not
+        # The last glyph went into the last column: where the cursor is
+        # then differs between terminals.
+        self.wrap_pending = False
+
+    def forget(self):
+        """The terminal may show anything now."""
+        for row in self.grid:
+            for cell in row:
+                cell.ch = UNKNOWN
+
+    def resize(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        self.grid = [[Cell() for _ in range(columns)] for _ in range(rows)]
+        self.forget()
+        self.x, self.y = min(self.x, columns - 1), min(self.y, rows - 1)
+
+    def put(self, ch):
+        if self.x < self.columns and self.y < self.rows:
+            self.grid[self.y][self.x] = Cell(ch, self.fg, self.bg)
+        # Auto-wrap is off: the cursor stays in the last column.
+        self.wrap_pending = self.x >= self.columns - 1
+        self.x = min(self.x + 1, self.columns - 1)
+        self.last = ch
+
+    def erase(self, y, first, last):
+        for x in range(first, min(last, self.columns)):
+            self.grid[y][x] = Cell(" ", self.fg, self.bg)
 
     def looks(self):
         return [[c.look() for c in row] for row in self.grid]
@@ -50,6 +83,9 @@ class Terminal:
         n = len(data)
         while i < n:
             b = data[i]
+            if b != 0x1B and b < 0x20 or b == 0x1B and i + 1 < n and data[i + 1] != ord("["):
+                self.last = None
+                self.wrap_pending = False
             if b == 0x1B:
                 if i + 1 >= n:
                     self.pending = data[i:]
@@ -82,16 +118,15 @@ class Terminal:
                 if i + length > n:
                     self.pending = data[i:]
                     return
-                ch = data[i:i + length].decode("utf-8", "replace")
-                if self.x < self.columns and self.y < self.rows:
-                    self.grid[self.y][self.x] = Cell(ch, self.fg, self.bg)
-                # Auto-wrap is off: the cursor stays in the last column.
-                self.x = min(self.x + 1, self.columns - 1)
+                self.put(data[i:i + length].decode("utf-8", "replace"))
                 i += length
                 continue
             i += 1
 
     def csi(self, params, inter, final):
+        rep, self.last = self.last, None
+        if final not in "mb":
+            self.wrap_pending = False
         if params.startswith("?"):
             modes = params[1:].split(";")
             if final in "hl" and "25" in modes:
@@ -124,9 +159,25 @@ class Terminal:
             self.x = min(max(arg(0, 1), 1), self.columns) - 1
         elif final == "d":
             self.y = min(max(arg(0, 1), 1), self.rows) - 1
-        elif final == "J" and arg(0, 0) == 2:
-            self.grid = [[Cell(" ", self.fg, self.bg) for _ in range(self.columns)]
-                         for _ in range(self.rows)]
+        elif final == "J":
+            how = arg(0, 0)
+            for y in range(self.rows):
+                if how == 2 or (how == 0 and y > self.y) or (how == 1 and y < self.y):
+                    self.erase(y, 0, self.columns)
+            if how == 0:
+                self.erase(self.y, self.x, self.columns)
+            elif how == 1:
+                self.erase(self.y, 0, self.x + 1)
+        elif final == "K":
+            how = arg(0, 0)
+            first = self.x if how == 0 else 0
+            last = self.x + 1 if how == 1 else self.columns
+            self.erase(self.y, first, last)
+        elif final == "X":
+            self.erase(self.y, self.x, self.x + max(arg(0, 1), 1))
+        elif final == "b" and rep is not None:
+            for _ in range(max(arg(0, 1), 1)):
+                self.put(rep)
         elif final == "m":
             self.sgr(p or [0])
 
