@@ -46,7 +46,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineHost& h
     }
   }
   if (options.action == Action::kPrint) {
-    const PrintResult printed = PrintGraph(options.format, host.Today(), host.Files());
+    // The prints are UTF-8 in any locale unless a charset is asked for.
+    const terminal::Charset charset = options.charset.value_or(terminal::Charset::kUtf8);
+    const PrintResult printed = PrintGraph(options.format, charset, host.Today(), host.Files());
     if (printed.exit_code != console::kExitNormal) {
       std::fputs(printed.error.c_str(), stderr);
       return printed.exit_code;

@@ -74,7 +74,8 @@ class ReadOnlyLogReader : public LogReader {
 // The graph's title, as the screen's first row shows it: the log's period.
 std::string TitleOf(const console::Screen& screen) {
   std::string row;
-  for (int column = 0; column < console::kColumns; ++column) row += static_cast<char>(screen[column].character);
+  for (int column = 0; column < console::kColumns; ++column)
+    row += static_cast<char>(screen[column].character);
   const size_t first = row.find_first_not_of(' ');
   const size_t last = row.find_last_not_of(' ');
   return first == std::string::npos ? "" : row.substr(first, last - first + 1);
@@ -122,7 +123,8 @@ std::string GraphJson(const usagelog::LogData& data) {
   return out;
 }
 
-PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog::FileOps& files) {
+PrintResult PrintGraph(GraphFormat format, terminal::Charset charset, const console::Date& today,
+                       usagelog::FileOps& files) {
   CellConsole con(today);
   Run run(con, files);
   ReadOnlyLogReader reader(files);
@@ -136,10 +138,10 @@ PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog:
   }
   switch (format) {
     case GraphFormat::kText:
-      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kText);
+      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kText, charset);
       break;
     case GraphFormat::kAnsi:
-      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAnsi);
+      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAnsi, charset);
       break;
     case GraphFormat::kAns:
       result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns);

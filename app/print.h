@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "console/console.h"
+#include "terminal/charset.h"
 #include "usagelog/file_ops.h"
 #include "usagelog/log_data.h"
 #include "usagelog/usage_log.h"
@@ -21,10 +22,12 @@ struct PrintResult {
 };
 
 // Reads TIMELOG.BBS in the current directory (for reading only: no write
-// access needed, nothing written) and prints its graph as of `today`.
+// access needed, nothing written) and prints its graph as of `today`, the
+// text and ANSI forms in `charset`.
 // Failures give the exit codes of the run: 1 when it cannot be opened, 100
 // when it is short, the error number of a failed read or close.
-PrintResult PrintGraph(GraphFormat format, const console::Date& today, usagelog::FileOps& files);
+PrintResult PrintGraph(GraphFormat format, terminal::Charset charset, const console::Date& today,
+                       usagelog::FileOps& files);
 
 // The JSON form of the log's data after start-up: the record as read from
 // the file, and what start-up computed from it (the percentages are the

@@ -9,6 +9,7 @@
 
 #include "app/run.h"
 #include "terminal/frame_writer.h"
+#include "terminal/web_print.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
@@ -68,14 +69,38 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
     StartUp(run);
     SetWritable(false);
 
-    for (auto [format, print_format] : {std::pair{GraphFormat::kText, terminal::PrintFormat::kText},
-                                        {GraphFormat::kAnsi, terminal::PrintFormat::kAnsi},
-                                        {GraphFormat::kAns, terminal::PrintFormat::kAns}}) {
-      const PrintResult printed = PrintGraph(format, c.today, files);
+    // Every print is a rendering of the run's cells; the web forms are
+    // titled with the screen's title row.
+    const console::Screen& cells = con.cells();
+    std::string title;
+    for (int column = 0; column < console::kColumns; ++column)
+      title += static_cast<char>(cells[column].character);
+    title = title.substr(title.find_first_not_of(' '));
+    title = title.substr(0, title.find_last_not_of(' ') + 1);
+    using terminal::Charset;
+    using terminal::PrintFormat;
+    const struct {
+      GraphFormat format;
+      Charset charset;
+      std::string want;
+    } prints[] = {
+        {GraphFormat::kText, Charset::kUtf8, terminal::PrintScreen(cells, PrintFormat::kText)},
+        {GraphFormat::kText, Charset::kAscii,
+         terminal::PrintScreen(cells, PrintFormat::kText, Charset::kAscii)},
+        {GraphFormat::kAnsi, Charset::kUtf8, terminal::PrintScreen(cells, PrintFormat::kAnsi)},
+        {GraphFormat::kAnsi, Charset::kVt100,
+         terminal::PrintScreen(cells, PrintFormat::kAnsi, Charset::kVt100)},
+        {GraphFormat::kAns, Charset::kAscii, terminal::PrintScreen(cells, PrintFormat::kAns)},
+        {GraphFormat::kHtml, Charset::kAscii, terminal::PrintHtml(cells, title)},
+        {GraphFormat::kSvg, Charset::kUtf8, terminal::PrintSvg(cells, title)},
+    };
+    for (const auto& p : prints) {
+      const PrintResult printed = PrintGraph(p.format, p.charset, c.today, files);
       EXPECT_EQ(printed.exit_code, 0) << printed.error;
       EXPECT_EQ(printed.error, "");
-      EXPECT_EQ(printed.output, terminal::PrintScreen(con.cells(), print_format)) << printed.output;
+      EXPECT_EQ(printed.output, p.want) << printed.output;
     }
+    EXPECT_EQ(title.rfind("Percentage of hourly system usage for ", 0), 0u) << title;
     EXPECT_EQ(usagelog::ReadFileBytes(kLogFileName), file) << "the log as it was";
     SetWritable(true);  // so that the directory can be removed
   }
@@ -123,7 +148,7 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
     if (!c.file.empty()) usagelog::WriteFileBytes(kLogFileName, c.file);
     usagelog::FaultyFileOps files;
     if (c.error != 0 || c.short_count) files.FailCall(c.call, 1, c.error, c.short_count);
-    const PrintResult printed = PrintGraph(GraphFormat::kJson, {1990, 10, 15}, files);
+    const PrintResult printed = PrintGraph(GraphFormat::kJson, terminal::Charset::kUtf8, {1990, 10, 15}, files);
     EXPECT_EQ(printed.exit_code, c.exit_code);
     EXPECT_EQ(printed.output, "");
     EXPECT_EQ(printed.error, std::string("busyplot: TIMELOG.BBS: ") + c.reason + "\n");
@@ -134,7 +159,7 @@ TEST(PrintGraphTest, ADirectoryInTheLogsPlaceIsNoLog) {
   usagelog::ScopedTempDir dir;
   std::filesystem::create_directory(kLogFileName);
   usagelog::SystemFileOps files;
-  const PrintResult printed = PrintGraph(GraphFormat::kText, {1990, 10, 15}, files);
+  const PrintResult printed = PrintGraph(GraphFormat::kText, terminal::Charset::kUtf8, {1990, 10, 15}, files);
   EXPECT_EQ(printed.exit_code, 1);
   EXPECT_EQ(printed.output, "");
 #ifdef _WIN32

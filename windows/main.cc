@@ -41,7 +41,9 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 // What --help adds here: the console shows the cells themselves.
-constexpr char kWindowsUsageNote[] = "On the Windows console --charset has no effect: it shows code page 437 cells.\n";
+constexpr char kWindowsUsageNote[] =
+    "On the Windows console --charset has no effect: it shows code page 437 cells\n"
+    "(the charset still sets the characters of --print=text and ansi).\n";
 
 class WindowsHost : public app::CommandLineHost {
  public:

@@ -163,6 +163,23 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(out.decode("utf-8").split("\n"), want + [""])
         self.assertEqual(want[24][54], "*", "the capped mark on the status line")
 
+    def test_text_and_ansi_in_ascii(self):
+        self.write_log(printed_log())
+        want = [line.rstrip() for line in self.model().lines()]
+        for fmt in ("text", "ansi"):
+            with self.subTest(fmt):
+                run = self.run_busyplot("--print=" + fmt, "--charset=ascii")
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertTrue(all(b < 0x80 for b in run.stdout), "7-bit only")
+                rows = re.sub(rb"\x1b\[[0-9;]*m", b"", run.stdout).decode("ascii").split("\n")
+                self.assertEqual(len(rows), 26)
+                for got, line in zip(rows, want):
+                    # Letters and digits as they are; lines and blocks as | - + #.
+                    mapped = "".join(c if c.isascii() else "#" if c == "\u2588" else
+                                     "|" if c == "\u2502" else "-" if c == "\u2500" else "+"
+                                     for c in line)
+                    self.assertEqual(got.rstrip(), mapped, "the row of %r" % line)
+
     def test_ansi_rendered_in_tmux(self):
         if shutil.which("tmux") is None:
             self.skipTest("tmux not installed")

@@ -62,10 +62,13 @@ if [ -n "$posix" ] && [ -x "$posix" ]; then
   for attempt in 1 2; do
     day=$(date +%F)
     mismatch=""
-    for format in text ansi ans json html svg; do
-      run "print-$format" -C "$scratch/log" "--print=$format"
+    # Each format, and the text and ANSI ones in 7-bit ASCII too.
+    for format in text ansi ans json html svg text,ascii ansi,ascii; do
+      set -- "--print=${format%,*}"
+      [ "${format#*,}" = "$format" ] || set -- "$@" "--charset=${format#*,}"
+      run "print-$format" -C "$scratch/log" "$@"
       [ "$rc" = 0 ] || mismatch+=" $format:exit$rc"
-      "$posix" -C "$scratch/log" "--print=$format" >"$scratch/posix-$format.out" 2>&1 </dev/null ||
+      "$posix" -C "$scratch/log" "$@" >"$scratch/posix-$format.out" 2>&1 </dev/null ||
         mismatch+=" $format:posix-failed"
       cmp -s "$scratch/print-$format.out" "$scratch/posix-$format.out" || mismatch+=" $format"
     done
