@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "console/exit_status.h"
 #include "terminal/frame_writer.h"
+#include "terminal/sauce.h"
 #include "terminal/web_print.h"
 #include "usagelog/log_file.h"
 #include "usagelog/scale.h"
@@ -144,7 +145,8 @@ PrintResult PrintGraph(GraphFormat format, terminal::Charset charset, const cons
       result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAnsi, charset);
       break;
     case GraphFormat::kAns:
-      result.output = terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns);
+      result.output =
+          terminal::WithSauce(terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns), today);
       break;
     case GraphFormat::kJson:
       result.output = GraphJson(run.data);

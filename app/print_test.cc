@@ -9,6 +9,7 @@
 
 #include "app/run.h"
 #include "terminal/frame_writer.h"
+#include "terminal/sauce.h"
 #include "terminal/web_print.h"
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
@@ -90,7 +91,8 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
         {GraphFormat::kAnsi, Charset::kUtf8, terminal::PrintScreen(cells, PrintFormat::kAnsi)},
         {GraphFormat::kAnsi, Charset::kVt100,
          terminal::PrintScreen(cells, PrintFormat::kAnsi, Charset::kVt100)},
-        {GraphFormat::kAns, Charset::kAscii, terminal::PrintScreen(cells, PrintFormat::kAns)},
+        {GraphFormat::kAns, Charset::kAscii,
+         terminal::WithSauce(terminal::PrintScreen(cells, PrintFormat::kAns), c.today)},
         {GraphFormat::kHtml, Charset::kAscii, terminal::PrintHtml(cells, title)},
         {GraphFormat::kSvg, Charset::kUtf8, terminal::PrintSvg(cells, title)},
     };

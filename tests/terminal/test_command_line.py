@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import time
 
@@ -216,8 +217,15 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(screen_differences(screen, want, limit=40), [], screen.dump())
 
     def test_ans_is_code_page_437_of_the_text(self):
-        out = self.printed("ans")
-        self.assertEqual(out, expected("print.ans"))
+        whole = self.printed("ans")
+        self.assertEqual(whole, expected("print.ans"))
+        # The picture, the end-of-file byte, and the 128-byte SAUCE record.
+        out, eof, sauce = whole[:-129], whole[-129:-128], whole[-128:]
+        self.assertEqual(eof, b"\x1a")
+        fields = struct.unpack("<5s2s35s20s20s8sIBBHHHHBB22s", sauce)
+        self.assertEqual(fields, (b"SAUCE", b"00", b"Hourly system usage".ljust(35), b" " * 20,
+                                  b"busyplot".ljust(20), b"19901015", len(out), 1, 1, 80, 25, 0, 0,
+                                  0, 0, b"IBM VGA".ljust(22, b"\0")))
         self.assertTrue(out.endswith(b"\x1b[0m\r\n") or out.endswith(b"\r\n\x1b[0m"), out[-12:])
         self.assertNotIn(b"\n", out.replace(b"\r\n", b""), "CR LF line ends only")
         plain = re.sub(rb"\x1b\[[0-9;]*m", b"", out)
