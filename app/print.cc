@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/run.h"
 #include "console/cp437.h"
@@ -12,6 +13,7 @@
 #include "terminal/frame_writer.h"
 #include "terminal/sauce.h"
 #include "terminal/web_print.h"
+#include "usagelog/calendar.h"
 #include "usagelog/log_file.h"
 #include "usagelog/scale.h"
 #include "usagelog/usage_log.h"
@@ -102,11 +104,17 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string GraphJson(const usagelog::LogData& data) {
+std::string GraphJson(const usagelog::LogData& data, const console::Date& today) {
   const usagelog::UsageLog& stored = data.log_as_read;
+  const std::string log_start = usagelog::LogStartText(stored);
+  const std::optional<std::string> log_start_date = usagelog::IsoDateOfText(log_start, today.year);
+  char today_date[32];
+  std::snprintf(today_date, sizeof today_date, "%04d-%02d-%02d", today.year, today.month, today.day);
   std::string out = "{\n";
-  out += "  \"log_start\": " + JsonString(console::ToUtf8(usagelog::LogStartText(stored))) + ",\n";
+  out += "  \"log_start\": " + JsonString(console::ToUtf8(log_start)) + ",\n";
   out += "  \"today\": " + JsonString(data.today) + ",\n";
+  out += "  \"log_start_date\": " + (log_start_date ? JsonString(*log_start_date) : "null") + ",\n";
+  out += "  \"today_date\": " + JsonString(today_date) + ",\n";
   out += "  \"days\": " + std::to_string(data.day_count) + ",\n";
   out += "  \"capped\": " + std::string(data.values_capped ? "true" : "false") + ",\n";
   out += "  \"hours\": [\n";
@@ -149,7 +157,7 @@ PrintResult PrintGraph(GraphFormat format, terminal::Charset charset, const cons
           terminal::WithSauce(terminal::PrintScreen(con.cells(), terminal::PrintFormat::kAns), today);
       break;
     case GraphFormat::kJson:
-      result.output = GraphJson(run.data);
+      result.output = GraphJson(run.data, today);
       break;
     case GraphFormat::kHtml:
       result.output = terminal::PrintHtml(con.cells(), TitleOf(con.cells()));

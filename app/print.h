@@ -29,10 +29,10 @@ struct PrintResult {
 PrintResult PrintGraph(GraphFormat format, terminal::Charset charset, const console::Date& today,
                        usagelog::FileOps& files);
 
-// The JSON form of the log's data after start-up: the record as read from
-// the file, and what start-up computed from it (the percentages are the
-// bars' levels on the scale).
-std::string GraphJson(const usagelog::LogData& data);
+// The JSON form of the log's data after start-up on `today`: the record as
+// read from the file, and what start-up computed from it (the percentages
+// are the bars' levels on the scale).
+std::string GraphJson(const usagelog::LogData& data, const console::Date& today);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& utf8);

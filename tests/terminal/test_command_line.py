@@ -241,9 +241,11 @@ class CommandLineTest(bt.TerminalTest):
         data = json.loads(self.printed("json"))
         graph = Graph(log)
         days = graph.day_count
-        self.assertEqual(set(data), {"log_start", "today", "days", "hours", "tail_words", "capped"})
+        self.assertEqual(set(data), {"log_start", "today", "log_start_date", "today_date", "days",
+                                     "hours", "tail_words", "capped"})
         self.assertEqual((data["log_start"], data["today"], data["days"], data["capped"]),
                          ("10-01-90", "10-15-90", 14, True))
+        self.assertEqual((data["log_start_date"], data["today_date"]), ("1990-10-01", "1990-10-15"))
         self.assertEqual(data["tail_words"], log.tail_words)
         self.assertEqual([h["minutes"] for h in data["hours"]], log.hour_minutes,
                          "minutes as stored, before the cap")
@@ -254,17 +256,20 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(set(map(frozenset, data["hours"])), {frozenset(("minutes", "percent"))})
 
     def test_json_log_start_text_and_dates(self):
-        # (LogStart bytes, length byte, date, log_start, today, days, capped);
-        # None: the days and the cap as the model of the start-up gives them.
+        # (LogStart bytes, length byte, date, log_start, today, days, capped,
+        # log_start_date); None: the days and the cap as the model of the
+        # start-up gives them. today_date is the date run on.
         cases = [
-            (b'1"\\\x01\x82-9', 7, TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None, None),
-            (b"10-15-90", 8, TYPICAL_DATE, "10-15-90", "10-15-90", 1, True),
-            (b"10-20-90", 8, TYPICAL_DATE, "10-20-90", "10-15-90", -5, False),
-            (b"10-01-90", 12, TYPICAL_DATE, "10-01-90", "10-15-90", 14, True),
-            (b"10-01-90", 2, TYPICAL_DATE, "10", "10-15-90", None, None),
-            (b"12-31-99", 8, "2000-01-01 12:00:00", "12-31-99", "01-01-00", 1, True),
+            (b'1"\\\x01\x82-9', 7, TYPICAL_DATE, '1"\\\u263a\u00e9-9', "10-15-90", None, None,
+             None),
+            (b"10-15-90", 8, TYPICAL_DATE, "10-15-90", "10-15-90", 1, True, "1990-10-15"),
+            (b"10-20-90", 8, TYPICAL_DATE, "10-20-90", "10-15-90", -5, False, "1990-10-20"),
+            (b"10-01-90", 12, TYPICAL_DATE, "10-01-90", "10-15-90", 14, True, "1990-10-01"),
+            (b"10-01-90", 2, TYPICAL_DATE, "10", "10-15-90", None, None, None),
+            (b"12-31-99", 8, "2000-01-01 12:00:00", "12-31-99", "01-01-00", 1, True, "1999-12-31"),
+            (b"02-30-90", 8, TYPICAL_DATE, "02-30-90", "10-15-90", None, None, None),
         ]
-        for chars, length, date, log_start, today, days, capped in cases:
+        for chars, length, date, log_start, today, days, capped, log_start_date in cases:
             with self.subTest(log_start=log_start, length=length):
                 log = printed_log()
                 log.log_start_chars[:len(chars)] = chars
@@ -274,6 +279,8 @@ class CommandLineTest(bt.TerminalTest):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 data = json.loads(run.stdout)
                 self.assertEqual((data["log_start"], data["today"]), (log_start, today))
+                self.assertEqual((data["log_start_date"], data["today_date"]),
+                                 (log_start_date, date[:10]))
                 if days is None:
                     graph = Graph(log, tuple(int(x) for x in date[:10].split("-")))
                     days, capped = graph.day_count, graph.values_capped
