@@ -97,6 +97,16 @@ FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   return FrameWriter(cells, columns, rows, charset);
 }
 
+// A description of the terminal of our own to write through, non-blocking:
+// a terminal that has stopped reading then makes a write return instead of
+// holding it, while the shell's description stays as it was. -1 when
+// the output is no terminal or cannot be opened again.
+int OpenOwnDescription(int fd) {
+  if (!isatty(fd)) return -1;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 int EscapeWait() {
   const char* text = std::getenv("ESCDELAY");
   if (text == nullptr || *text == '\0') return kEscapeWaitMs;
@@ -118,6 +128,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   if (tcgetattr(input_fd, &saved_modes_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   InstallSignalHandlers(input_fd, output_fd, saved_modes_);
+  write_fd_ = OpenOwnDescription(output_fd);
   QuerySize(output_fd, columns_, rows_);
 
   raw_modes_ = saved_modes_;
@@ -202,51 +213,79 @@ TerminalConsole::~TerminalConsole() {
   tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
   RemoveSignalHandlers();
+  if (write_fd_ >= 0) close(write_fd_);
+}
+
+void TerminalConsole::EndIfSignalled() {
+  if (const int signal_number = TakeEndingSignal())
+    throw RunEnded{console::kExitSignalBase + signal_number};
+  // Ctrl-Break's "^C" could not be shown either: its exit code alone.
+  if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{console::kExitBreak};
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
   // Every drawing goes out here: from the first shape sent on, a crash
   // puts the terminal's own shape back too.
   if (writer_.ShapeChanged()) SetChanged(TerminalChange::kCursorShape, true);
+  // Once Ctrl-Break is taken the run is ending: its "^C" waits for no
+  // terminal that has stopped reading.
+  if (breaking_) {
+    WriteBounded(bytes);
+    return;
+  }
+  const int fd = write_fd_ >= 0 ? write_fd_ : output_fd_;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    // A terminal that stopped reading holds the write until a signal
-    // breaks it; an ending signal then ends the run at once.
-    if (done < bytes.size()) {
-      if (const int signal_number = TakeEndingSignal()) throw RunEnded{console::kExitSignalBase + signal_number};
-      // Ctrl-Break's "^C" could not be shown either: its exit code alone.
-      if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{console::kExitBreak};
-    }
-    if (n > 0) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd out{output_fd_, POLLOUT, 0};
-      poll(&out, 1, -1);
-    } else if (!(n < 0 && errno == EINTR)) {
+    // A write on the shell's own description blocks while the terminal
+    // takes nothing: a signal that came before it (during a slow file
+    // operation) ends the run here, as one that comes during it breaks it.
+    if (write_fd_ < 0) EndIfSignalled();
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      // The terminal takes nothing for now. An ending signal, come before
+      // or while waiting, ends the run instead of the wait.
+      EndIfSignalled();
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+      if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainSignalWake();
+    } else if (n < 0 && errno == EINTR) {
+      EndIfSignalled();
+    } else {
       return;  // the terminal has gone (EIO after a hang-up): nothing to show
     }
   }
 }
 
-void TerminalConsole::WriteBounded(const std::string& bytes) {
-  const int flags = fcntl(output_fd_, F_GETFL);
+bool TerminalConsole::WriteBounded(const std::string& bytes) {
+  // The shell's description is made non-blocking only for this write.
+  const int fd = write_fd_ >= 0 ? write_fd_ : output_fd_;
+  const int flags = write_fd_ >= 0 ? -1 : fcntl(output_fd_, F_GETFL);
   if (flags >= 0) fcntl(output_fd_, F_SETFL, flags | O_NONBLOCK);
-  const long deadline = NowMs() + kGiveBackWaitMs;
+  // A terminal that kept a bounded write waiting in vain gets no second
+  // wait: what it takes at once is all it gets.
+  const long deadline = NowMs() + (output_stalled_ ? 0 : kGiveBackWaitMs);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(output_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) break;
     const long left = deadline - NowMs();
-    if (left <= 0) break;
-    pollfd out{output_fd_, POLLOUT, 0};
-    if (poll(&out, 1, static_cast<int>(left)) == 0) break;
+    if (left <= 0) {
+      output_stalled_ = true;
+      break;
+    }
+    pollfd out{fd, POLLOUT, 0};
+    if (poll(&out, 1, static_cast<int>(left)) == 0) {
+      output_stalled_ = true;
+      break;
+    }
   }
   if (flags >= 0) fcntl(output_fd_, F_SETFL, flags);
+  return done == bytes.size();
 }
 
 void TerminalConsole::TakeResize() {
@@ -404,10 +443,14 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
 Input TerminalConsole::NextInput() {
   for (;;) {
     HandleSignals();
-    if (TakeSignal(SignalFlag::kInterrupt)) return Input::Break();
+    if (TakeSignal(SignalFlag::kInterrupt)) {
+      breaking_ = true;
+      return Input::Break();
+    }
     if (!keys_.empty()) {
       Input next = keys_.front();
       keys_.pop_front();
+      if (next.kind == Input::Kind::kBreak) breaking_ = true;
       // In the question, "ä" is Alt-D from a terminal that sends Alt with a
       // letter as the letter with its eighth bit set (xterm's and mlterm's
       // default): d is 0x64, 0xE4 is "ä", code page 437 code 0x84. A real

@@ -74,12 +74,20 @@ class TerminalConsole : public console::Console {
   template <typename Done>
   void ReadFor(int milliseconds, Done done);
   int MillisecondsSinceLastByte() const;
+  // Writes all of `bytes`, waiting while the terminal takes nothing; an
+  // ending signal, come before or during the wait, ends the run instead.
   void WriteAll(const std::string& bytes);
+  // Throws RunEnded once SIGTERM, SIGHUP or SIGINT has come.
+  void EndIfSignalled();
   // At the end: writes without waiting longer than about a second.
-  void WriteBounded(const std::string& bytes);
+  // False when the terminal did not take all of them.
+  bool WriteBounded(const std::string& bytes);
 
   int input_fd_;
   int output_fd_;
+  int write_fd_ = -1;            // the terminal, opened again non-blocking
+  bool breaking_ = false;        // Ctrl-Break taken: the run is ending
+  bool output_stalled_ = false;  // a bounded write waited in vain
   terminal::Charset charset_;
   terminal::FrameWriter writer_;
   termios saved_modes_{};  // the terminal's own, given back at the end

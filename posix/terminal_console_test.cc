@@ -9,7 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -81,6 +85,57 @@ class TerminalConsoleTest : public ::testing::Test {
     pollfd in{slave_, POLLIN, 0};
     return poll(&in, 1, 0) > 0;
   }
+  // Fills the terminal's output buffer from outside, as a terminal that has
+  // stopped reading leaves it: the next write of the console cannot go.
+  void FillTerminal() {
+    const int out = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(out, 0);
+    const std::string block(4096, 'x');
+    for (size_t size = block.size(); size > 0; size /= 2)
+      while (write(out, block.data(), size) > 0) {
+      }
+    close(out);
+  }
+  // Changes every cell and presents it.
+  void DrawSomething() {
+    for (int round = 0; round < 4; ++round) {
+      for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column)
+          console_->SetCell(column, row, Cell{static_cast<uint8_t>('a' + round), 0x1F});
+      console_->Flush();
+    }
+  }
+  // Reads the terminal again after a few seconds, so that a console which
+  // waits for it fails the test instead of hanging it.
+  class Unblock {
+   public:
+    explicit Unblock(int master)
+        : reader_([this, master] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_.wait_for(lock, std::chrono::seconds(4), [this] { return stop_; })) return;
+            char sink[4096];
+            pollfd in{master, POLLIN, 0};
+            while (!stop_ && poll(&in, 1, 10) >= 0) {
+              lock.unlock();
+              if (in.revents & POLLIN) (void)!read(master, sink, sizeof sink);
+              lock.lock();
+            }
+          }) {}
+    ~Unblock() {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      done_.notify_all();
+      reader_.join();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    std::thread reader_;
+  };
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -200,9 +255,12 @@ TEST_F(TerminalConsoleTest, RepliesAreAwaitedFromWhenTheQueriesWent) {
   EXPECT_LT(ended, std::chrono::milliseconds(150)) << "the end waited for replies again";
 }
 
+// Where the run is when a signal has come.
+enum class At { kWait, kKeyRead, kWriteToAFullTerminal };
+
 struct SignalCase {
   int signal_number;
-  bool at_wait;  // else at a key read
+  At at;
   int exit_code;
 };
 
@@ -217,8 +275,15 @@ TEST_P(TerminalConsoleSignalTest, EndsTheRun) {
   if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "signal " << c.signal_number << " is ignored here";
   raise(c.signal_number);
   try {
-    if (c.at_wait) console_->Wait(1);
-    else console_->ReadWholeKey();
+    if (c.at == At::kWait) console_->Wait(1);
+    if (c.at == At::kKeyRead) console_->ReadWholeKey();
+    if (c.at == At::kWriteToAFullTerminal) {
+      // The signal came before the write (as during a slow file
+      // operation): the write must not wait for the terminal to read.
+      FillTerminal();
+      const Unblock unblock(master_);
+      DrawSomething();
+    }
     ADD_FAILURE() << "signal " << c.signal_number << " did not end the run";
   } catch (const RunEnded& ended) {
     EXPECT_EQ(ended.exit_code, c.exit_code) << "signal " << c.signal_number;
@@ -226,9 +291,31 @@ TEST_P(TerminalConsoleSignalTest, EndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalConsoleSignalTest,
-                         ::testing::Values(SignalCase{SIGTERM, true, 143},
-                                           SignalCase{SIGHUP, false, 129},
-                                           SignalCase{SIGINT, false, 255}));
+                         ::testing::Values(SignalCase{SIGTERM, At::kWait, 143},
+                                           SignalCase{SIGHUP, At::kKeyRead, 129},
+                                           SignalCase{SIGINT, At::kKeyRead, 255},
+                                           SignalCase{SIGTERM, At::kWriteToAFullTerminal, 143},
+                                           SignalCase{SIGHUP, At::kWriteToAFullTerminal, 129},
+                                           SignalCase{SIGINT, At::kWriteToAFullTerminal, 255}));
+
+// Ctrl-C read while the terminal takes no output: the "^C" waits for it a
+// second at most, and the run ends with 255.
+TEST_F(TerminalConsoleTest, CtrlBreakWithAFullTerminal) {
+  console_->Flush();
+  Output();
+  Type("\x03");
+  FillTerminal();
+  const Unblock unblock(master_);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    console_->ReadWholeKey();
+    ADD_FAILURE() << "Ctrl-C did not end the run";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exit_code, 255);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
+      << "waited for the terminal";
+}
 
 // After a clear the line is in screen memory and drawn from there; only on
 // the last row is a line end written, to scroll as the PC does.
