@@ -12,7 +12,9 @@
  *         eof:   a read gives end of file;
  *         full:  a write moves half of its bytes and the next write on the
  *                file, which would move the rest, fails with ENOSPC: a disk
- *                that fills up part way through the record.
+ *                that fills up part way through the record;
+ *         slow:  an fsync takes a second more, signals or not, and then
+ *                does its work: a network disk.
  *
  * A failed close still releases the descriptor, as close(2) does. */
 #define _GNU_SOURCE
@@ -23,10 +25,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 enum Kind { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kKinds };
-enum How { kNone, kError, kShort, kEof, kFull };
+enum How { kNone, kError, kShort, kEof, kFull, kSlow };
 
 static const char* const kKindNames[kKinds] = {"open", "read", "write", "ftruncate", "fsync",
                                                "close"};
@@ -81,6 +84,7 @@ static void Parse(void) {
   if (strcmp(how, "short") == 0) fault.how = kShort;
   else if (strcmp(how, "eof") == 0) fault.how = kEof;
   else if (strcmp(how, "full") == 0) fault.how = kFull;
+  else if (strcmp(how, "slow") == 0) fault.how = kSlow;
   else fault.how = kError, fault.error = ErrorNumber(how);
 }
 
@@ -247,15 +251,24 @@ DEFINE_PWRITE(pwrite64)
 DEFINE_FTRUNCATE(ftruncate)
 DEFINE_FTRUNCATE(ftruncate64)
 
-#define DEFINE_SYNC(name)                              \
-  int name(int fd) {                                   \
-    typedef int (*Fn)(int);                            \
-    if (IsTracked(fd) && Fails(kSync) == kError) {     \
-      errno = fault.error;                             \
-      return -1;                                       \
-    }                                                  \
-    RESOLVE(Fn, #name);                                \
-    return real(fd);                                   \
+/* A second that no signal cuts short, as a disk in the middle of a flush. */
+static void TakeASecond(void) {
+  struct timespec left = {1, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+#define DEFINE_SYNC(name)                                     \
+  int name(int fd) {                                          \
+    typedef int (*Fn)(int);                                   \
+    const int how = IsTracked(fd) ? Fails(kSync) : kNone;     \
+    if (how == kError) {                                      \
+      errno = fault.error;                                    \
+      return -1;                                              \
+    }                                                         \
+    if (how == kSlow) TakeASecond();                          \
+    RESOLVE(Fn, #name);                                       \
+    return real(fd);                                          \
   }
 DEFINE_SYNC(fsync)
 DEFINE_SYNC(fdatasync)
