@@ -8,7 +8,8 @@ or exactly the new record."""
 import signal
 
 import busyplot_terminal as bt
-from harness.screen_model import ANY, Look, Screen
+from harness.pty_runner import KEY_BYTES
+from harness.screen_model import ANY, Look, Screen, screen_differences
 
 # The exit status the shell sees: a code of the program's own, or 128 + the
 # signal for a process that dies by it.
@@ -60,6 +61,21 @@ class CtrlCTest(EndingTest):
         self.assert_exit(pane, 255)
         self.assert_break_written(pane, graph.draw().looks(), 1, 1)
         self.assert_modes_restored(pane)
+
+
+    def test_keys_before_ctrl_c_are_discarded(self):
+        # F3, Right and Ctrl-C in one read, as keys typed while the program
+        # is busy: Ctrl-Break empties the buffer, so edit mode never comes.
+        run, graph = self.start_pty_graph()
+        run.settle()
+        run.send(KEY_BYTES["F3"] + KEY_BYTES["Right"] + b"\x03")
+        self.assertEqual(run.read_to_end(), 255)
+        want = Screen([list(r) for r in graph.draw().looks().rows])
+        want.rows[0][0] = Look("^", ANY, ANY, frozenset())
+        want.rows[0][1] = Look("C", ANY, ANY, frozenset())
+        problems = screen_differences(run.screen(), want)
+        self.assertFalse(problems, "the graph with \"^C\" over it:\n%s" % run.screen().dump())
+        self.assertTrue(run.restored_at_end() and run.modes_restored(), "the terminal given back")
 
 
 class SignalTest(EndingTest):

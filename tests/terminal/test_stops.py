@@ -3,7 +3,8 @@ own: SIGTERM, SIGHUP and SIGINT end a run that is blocked writing to a terminal
 that stopped reading, within about a second; SIGTSTP gives the terminal
 back and stops, SIGCONT (also after SIGSTOP) takes it again and repaints the
 whole screen; a resize signal with the size unchanged sends nothing; a fast
-click leaves no report in the terminal's input after the end."""
+click leaves no report in the terminal's input after the end; F10 ends at
+once on a terminal that answers no query."""
 
 import fcntl
 import os
@@ -201,6 +202,22 @@ class LateReplyTest(JobTest):
         self.assertEqual(run.read_to_end(), 1)
         with open(os.path.join(self.dir, "left"), "rb") as f:
             self.assertEqual(f.read(), b"", "input left for the shell")
+
+
+class QuickEndTest(JobTest):
+
+    def test_f10_ends_at_once_on_a_terminal_that_answers_no_query(self):
+        # This terminal answers none of the start's queries. Their replies
+        # were due long before the end, which waits for nothing more: a key
+        # typed just after F10 finds the shell.
+        run, _ = self.start_job()
+        time.sleep(0.5)
+        run.send(F10)
+        time.sleep(0.15)
+        run.send(b"x")
+        self.assertEqual(run.read_to_end(), 0)
+        with open(os.path.join(self.dir, "left"), "rb") as f:
+            self.assertEqual(f.read(), b"x", "input left for the shell")
 
 
 if __name__ == "__main__":
