@@ -100,11 +100,11 @@ FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
 // A description of the terminal of our own to write through, non-blocking:
 // a terminal that has stopped reading then makes a write return instead of
 // holding it, while the shell's description stays as it was. -1 when
-// the output is no terminal or cannot be opened again.
+// the output is no terminal or cannot be opened again (no permission).
 int OpenOwnDescription(int fd) {
-  if (!isatty(fd)) return -1;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 int EscapeWait() {
