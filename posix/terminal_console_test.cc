@@ -298,6 +298,36 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalConsoleSignalTest,
                                            SignalCase{SIGHUP, At::kWriteToAFullTerminal, 129},
                                            SignalCase{SIGINT, At::kWriteToAFullTerminal, 255}));
 
+// Output that cannot be opened again (a pipe here) is written blocking: an
+// ending signal that came before a write ends the run there, since the
+// write might wait for ever.
+TEST_F(TerminalConsoleTest, SignalBeforeABlockingWriteEndsTheRun) {
+  console_.reset();
+  Output();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  console_ = std::make_unique<TerminalConsole>(slave_, pipe_fds[1]);
+  ASSERT_EQ(fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  for (size_t size = block.size(); size > 0; size /= 2)
+    while (write(pipe_fds[1], block.data(), size) > 0) {
+    }
+  ASSERT_EQ(fcntl(pipe_fds[1], F_SETFL, 0), 0);
+  raise(SIGTERM);
+  {
+    const Unblock unblock(pipe_fds[0]);
+    try {
+      DrawSomething();
+      ADD_FAILURE() << "SIGTERM did not end the run";
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.exit_code, 143);
+    }
+  }
+  console_.reset();
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
 // Ctrl-C read while the terminal takes no output: the "^C" waits for it a
 // second at most, and the run ends with 255.
 TEST_F(TerminalConsoleTest, CtrlBreakWithAFullTerminal) {
