@@ -231,7 +231,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   if (faulty)
     where += ", call " + std::string(usagelog::FileCallName(fault_call)) + " #" +
              std::to_string(fault_nth % 4 + 1) + " fails " +
-             (fault_short ? "short" : "with errno " + std::to_string(fault_error));
+             (fault_short ? "short, then errno " : "with errno ") + std::to_string(fault_error);
   where += ", keys " + DescribeKeys(keys);
 
   // The file as the run finds it.

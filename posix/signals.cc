@@ -199,4 +199,13 @@ void SetOwnCursorShape(const std::string& bytes) {
 
 std::string OwnCursorShape() { return std::string(g_restore_shape, g_restore_shape_length); }
 
+FileSizeSignalIgnored::FileSizeSignalIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous_);
+}
+
+FileSizeSignalIgnored::~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous_, nullptr); }
+
 }  // namespace posix

@@ -7,6 +7,7 @@
 #ifndef BUSYPLOT_POSIX_SIGNALS_H_
 #define BUSYPLOT_POSIX_SIGNALS_H_
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
@@ -67,6 +68,21 @@ bool Changed(TerminalChange change);
 // most 15 are kept (a longer shape is not kept).
 void SetOwnCursorShape(const std::string& bytes);
 std::string OwnCursorShape();
+
+// SIGXFSZ ignored while it lives, whatever handles it otherwise (the
+// default, or the crash handler above, which ends the run as the default
+// would): a write beyond the file-size limit then fails with EFBIG, and the
+// file operations can give back what it overwrote.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
 
 }  // namespace posix
 

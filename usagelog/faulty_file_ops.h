@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -35,8 +36,13 @@ enum class FileCall {
   kRemove,
   kIdentify,
   kOpenReadOnly,
+  kCreateUnseen,
+  kLinkUnseen,
+  kLock,
+  kUnlock,
+  kNamesInAnyCase,
 };
-constexpr int kFileCalls = 11;
+constexpr int kFileCalls = 16;
 
 inline const char* FileCallName(FileCall call) {
   switch (call) {
@@ -51,6 +57,11 @@ inline const char* FileCallName(FileCall call) {
     case FileCall::kRemove: return "Remove";
     case FileCall::kIdentify: return "Identify";
     case FileCall::kOpenReadOnly: return "OpenReadOnly";
+    case FileCall::kCreateUnseen: return "CreateUnseen";
+    case FileCall::kLinkUnseen: return "LinkUnseen";
+    case FileCall::kLock: return "Lock";
+    case FileCall::kUnlock: return "Unlock";
+    case FileCall::kNamesInAnyCase: return "NamesInAnyCase";
   }
   return "?";
 }
@@ -64,11 +75,19 @@ using SystemFileOps = posix::PosixFileOps;
 
 class FaultyFileOps : public SystemFileOps {
  public:
+  using SystemFileOps::SystemFileOps;
+
   // The nth call (1-based) of that kind fails: with `error` in errno, or,
-  // when `short_count` is set, by moving only half of the bytes. Each call
-  // adds one failure to those already set.
+  // when `short_count` is set, by moving only half of the bytes, and then
+  // stopping with `error` (0: stopping as a full disk does, with none).
+  // Each call adds one failure to those already set.
   void FailCall(FileCall call, int nth, int error, bool short_count = false) {
     faults_.push_back({call, nth, error, short_count});
+  }
+  // Runs `action` just before the nth call of that kind: another program at
+  // work on the file meanwhile.
+  void BeforeCall(FileCall call, int nth, std::function<void()> action) {
+    actions_.push_back({call, nth, std::move(action)});
   }
   int calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
 
@@ -84,16 +103,36 @@ class FaultyFileOps : public SystemFileOps {
     if (Fails(FileCall::kCreateNew)) return -1;
     return SystemFileOps::CreateNew(name);
   }
+  int CreateUnseen(const std::string& name) override {
+    if (Fails(FileCall::kCreateUnseen)) return -1;
+    return SystemFileOps::CreateUnseen(name);
+  }
+  Linked LinkUnseen(int fd, const std::string& name) override {
+    if (Fails(FileCall::kLinkUnseen)) return Linked::kFailed;
+    return SystemFileOps::LinkUnseen(fd, name);
+  }
+  int Lock(int fd, int wait_ms) override {
+    if (Fails(FileCall::kLock)) return -1;
+    return SystemFileOps::Lock(fd, wait_ms);
+  }
+  int Unlock(int fd) override {
+    if (Fails(FileCall::kUnlock)) return -1;
+    return SystemFileOps::Unlock(fd);
+  }
+  std::vector<std::string> NamesInAnyCase(const std::string& name) override {
+    if (Fails(FileCall::kNamesInAnyCase)) return {};
+    return SystemFileOps::NamesInAnyCase(name);
+  }
   ssize_t Read(int fd, void* buffer, size_t size) override {
     if (const Fault* f = Fails(FileCall::kRead)) {
-      if (f->short_count) return SystemFileOps::Read(fd, buffer, size / 2);
+      if (f->short_count) return Short(SystemFileOps::Read(fd, buffer, size / 2), *f);
       return -1;
     }
     return SystemFileOps::Read(fd, buffer, size);
   }
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
     if (const Fault* f = Fails(FileCall::kWriteAt)) {
-      if (f->short_count) return SystemFileOps::WriteAt(fd, buffer, size / 2, offset);
+      if (f->short_count) return Short(SystemFileOps::WriteAt(fd, buffer, size / 2, offset), *f);
       return -1;
     }
     return SystemFileOps::WriteAt(fd, buffer, size, offset);
@@ -136,12 +175,25 @@ class FaultyFileOps : public SystemFileOps {
     bool short_count;
   };
 
+  struct Action {
+    FileCall call;
+    int nth;
+    std::function<void()> action;
+  };
+
+  // What a call that moved part of the bytes returns, with its error.
+  static ssize_t Short(ssize_t moved, const Fault& f) {
+    if (moved >= 0) errno = f.error;
+    return moved;
+  }
+
   const Fault* Fails(FileCall call) {
     int n = ++counts_[static_cast<int>(call)];
+    for (const Action& a : actions_)
+      if (a.call == call && a.nth == n) a.action();
     for (const Fault& f : faults_) {
       if (f.call != call || f.nth != n) continue;
-      // A short count is no error of the system's: errno stays clear.
-      errno = f.short_count ? 0 : f.error;
+      errno = f.error;
       return &f;
     }
     return nullptr;
@@ -149,6 +201,7 @@ class FaultyFileOps : public SystemFileOps {
 
   int counts_[kFileCalls] = {};
   std::vector<Fault> faults_;
+  std::vector<Action> actions_;
 };
 
 // Runs the test in a new empty working directory, removed afterwards.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace usagelog {
 
@@ -22,6 +23,9 @@ struct FileIdentity {
 
 // Whether an open goes through a symbolic link at the name.
 enum class Links { kFollow, kRefuse };
+
+// What LinkUnseen did.
+enum class Linked { kDone, kNameTaken, kFailed };
 
 class FileOps {
  public:
@@ -41,18 +45,45 @@ class FileOps {
   // permissions; fails with EEXIST when anything is at the name, a symbolic
   // link included (never followed).
   virtual int CreateNew(const std::string& name) = 0;
+  // Makes a new empty file for reading and writing, with ordinary
+  // permissions, in the directory that holds `name`, where nobody finds it
+  // under that name: a file with no name at all where the file system has
+  // them, else one under a hidden temporary name. LinkUnseen gives it the
+  // name; closed before that, it is gone.
+  virtual int CreateUnseen(const std::string& name) = 0;
+  // Gives a file made by CreateUnseen the name `name`, in one step, never
+  // over anything that has the name meanwhile: kNameTaken then, with the
+  // file still open and unseen. kFailed leaves the error in errno.
+  virtual Linked LinkUnseen(int fd, const std::string& name) = 0;
   virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+  // Writes all of `size` bytes at `offset`, or returns how many it stored
+  // before it stopped, with errno the error that stopped it, or 0 where
+  // the system stored less without an error. A write beyond the file-size
+  // limit fails with its error (EFBIG) and never ends the program.
   virtual ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) = 0;
   virtual int Truncate(int fd, off_t size) = 0;
   virtual int Sync(int fd) = 0;
   // Flushes the directory that holds the name to disk, so that a file just
   // made there is found after a crash.
   virtual int SyncDirectoryOf(const std::string& name) = 0;
+  // Takes the advisory lock of the open file that other copies of this
+  // program take before they save it, waiting at most `wait_ms`
+  // milliseconds while another holds it. Nothing else is kept from the
+  // file: reads and writes go on as before. Fails with the error of the
+  // system (EAGAIN on POSIX, 33 on Windows when the wait ran out).
+  virtual int Lock(int fd, int wait_ms) = 0;
+  // Gives the lock back; a close gives it back too.
+  virtual int Unlock(int fd) = 0;
   // A close that the system interrupted after releasing the descriptor
-  // (EINTR on Linux) succeeds.
+  // (EINTR on Linux) succeeds. A file made by CreateUnseen and not linked
+  // is removed.
   virtual int Close(int fd) = 0;
   // Removes the name from its directory.
   virtual int Remove(const std::string& name) = 0;
+  // The names in the directory that holds `name` that differ from its last
+  // part only in the case of ASCII letters, that part itself included
+  // where it is there; each with the directory part of `name` in front.
+  virtual std::vector<std::string> NamesInAnyCase(const std::string& name) = 0;
   virtual int Identify(int fd, FileIdentity& identity) = 0;
   // True when the permission bits let somebody write the file: the PC's
   // read-only attribute is a file that nobody may write, root included.

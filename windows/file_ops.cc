@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace windows {
@@ -29,6 +30,31 @@ std::wstring Wide(const std::string& name) {
   return wide;
 }
 
+// UTF-16 back to UTF-8.
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::string::size_type LastPartAt(const std::string& name) {
+  const std::string::size_type slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool EqualInAnyCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The byte the lock covers: no log reaches it, so the lock keeps nobody
+// from the record.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
 int Fail() {
   errno = static_cast<int>(GetLastError());
   return -1;
@@ -42,6 +68,7 @@ int FailWith(DWORD error) {
 }  // namespace
 
 WindowsFileOps::~WindowsFileOps() {
+  while (!unseen_.empty()) Close(unseen_.begin()->first);
   for (void* h : handles_)
     if (h) CloseHandle(h);
 }
@@ -106,6 +133,47 @@ int WindowsFileOps::CreateNew(const std::string& name) {
   return Hold(h);
 }
 
+int WindowsFileOps::CreateUnseen(const std::string& name) {
+  const std::string prefix = name.substr(0, LastPartAt(name)) + "." + name.substr(LastPartAt(name)) + ".";
+  unsigned long long number = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
+  for (int tries = 0; tries < 100; ++tries) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%llx", number);
+    const std::string hidden = prefix + digits;
+    // Shared for deleting, so that MoveFileExW can rename it while it is
+    // open here; without the right to delete it, which would keep a board
+    // from opening the log (its opens do not share deleting).
+    HANDLE h = CreateFileW(Wide(hidden).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      const int fd = Hold(h);
+      unseen_[fd] = hidden;
+      return fd;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail();
+    number = number * 6364136223846793005ull + 1442695040888963407ull;
+  }
+  return Fail();
+}
+
+usagelog::Linked WindowsFileOps::LinkUnseen(int fd, const std::string& name) {
+  using usagelog::Linked;
+  const auto unseen = unseen_.find(fd);
+  if (unseen == unseen_.end() || !HandleOf(fd)) {
+    FailWith(ERROR_INVALID_HANDLE);
+    return Linked::kFailed;
+  }
+  if (!MoveFileExW(Wide(unseen->second).c_str(), Wide(name).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    FailWith(error);
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Linked::kNameTaken : Linked::kFailed;
+  }
+  unseen_.erase(unseen);
+  return Linked::kDone;
+}
+
 ssize_t WindowsFileOps::Read(int fd, void* buffer, size_t size) {
   HANDLE h = HandleOf(fd);
   if (!h) return FailWith(ERROR_INVALID_HANDLE);
@@ -133,8 +201,16 @@ ssize_t WindowsFileOps::WriteAt(int fd, const void* buffer, size_t size, off_t o
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 20));
     if (!WriteFile(h, static_cast<const char*>(buffer) + done, want, &n, &where)) {
       const DWORD error = GetLastError();
-      if (done > 0 || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+      // A full disk is a short count, as on the PC; any other error that
+      // stops the record part way is told with the count.
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+        errno = 0;
         return static_cast<ssize_t>(done + n);
+      }
+      if (done + n > 0) {
+        errno = static_cast<int>(error);
+        return static_cast<ssize_t>(done + n);
+      }
       return FailWith(error);
     }
     if (n == 0) break;
@@ -158,6 +234,30 @@ int WindowsFileOps::Sync(int fd) {
   return FlushFileBuffers(h) ? 0 : Fail();
 }
 
+int WindowsFileOps::Lock(int fd, int wait_ms) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    OVERLAPPED where{};
+    where.OffsetHigh = kLockOffsetHigh;
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return 0;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FailWith(error);
+    const ULONGLONG waited = GetTickCount64() - start;
+    if (waited >= static_cast<ULONGLONG>(wait_ms)) return FailWith(ERROR_LOCK_VIOLATION);
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(5, static_cast<ULONGLONG>(wait_ms) - waited)));
+  }
+}
+
+int WindowsFileOps::Unlock(int fd) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  OVERLAPPED where{};
+  where.OffsetHigh = kLockOffsetHigh;
+  return UnlockFileEx(h, 0, 1, 0, &where) ? 0 : Fail();
+}
+
 int WindowsFileOps::SyncDirectoryOf(const std::string& name) {
   const std::string::size_type slash = name.find_last_of("/\\");
   const std::string directory = slash == std::string::npos ? "." : name.substr(0, std::max<size_t>(slash, 1));
@@ -179,10 +279,33 @@ int WindowsFileOps::Close(int fd) {
   HANDLE h = HandleOf(fd);
   if (!h) return FailWith(ERROR_INVALID_HANDLE);
   handles_[static_cast<size_t>(fd)] = nullptr;
-  return CloseHandle(h) ? 0 : Fail();
+  const int r = CloseHandle(h) ? 0 : Fail();
+  if (const auto unseen = unseen_.find(fd); unseen != unseen_.end()) {
+    const int error = errno;
+    DeleteFileW(Wide(unseen->second).c_str());
+    unseen_.erase(unseen);
+    errno = error;
+  }
+  return r;
 }
 
 int WindowsFileOps::Remove(const std::string& name) { return DeleteFileW(Wide(name).c_str()) ? 0 : Fail(); }
+
+std::vector<std::string> WindowsFileOps::NamesInAnyCase(const std::string& name) {
+  std::vector<std::string> names;
+  const std::string directory = name.substr(0, LastPartAt(name));
+  const std::string last = name.substr(LastPartAt(name));
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(directory + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string entry = Narrow(found.cFileName);
+    if (EqualInAnyCase(entry, last)) names.push_back(directory + entry);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 int WindowsFileOps::Identify(int fd, FileIdentity& identity) {
   HANDLE h = HandleOf(fd);
@@ -213,11 +336,7 @@ std::string WindowsFileOps::ErrorText(int error) {
   for (wchar_t& c : wide)
     if (c == L'\r' || c == L'\n') c = L' ';
   if (wide.empty()) return "error " + std::to_string(error);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
+  return Narrow(wide);
 }
 
 }  // namespace windows

@@ -5,6 +5,7 @@
 #ifndef BUSYPLOT_WINDOWS_FILE_OPS_H_
 #define BUSYPLOT_WINDOWS_FILE_OPS_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,27 @@ class WindowsFileOps : public usagelog::FileOps {
   // A directory or anything not on disk fails as in OpenReadWrite.
   int OpenReadOnly(const std::string& name) override;
   int CreateNew(const std::string& name) override;
+  // A hidden temporary name in the name's directory (".TIMELOG.BBS." and a
+  // number), given the name by MoveFileExW without replacing.
+  int CreateUnseen(const std::string& name) override;
+  usagelog::Linked LinkUnseen(int fd, const std::string& name) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
   // A full disk stores what fits and reports the count, as a short write.
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
+  // LockFileEx on one byte far beyond any log's end: a Windows lock keeps
+  // other handles from the bytes it covers, and the board must still read
+  // and write the record. Asked for again every few milliseconds until the
+  // wait is over.
+  int Lock(int fd, int wait_ms) override;
+  int Unlock(int fd) override;
   // NTFS keeps the directory in its journal: a directory that cannot be
   // opened for flushing (as a user may not) has nothing to flush.
   int SyncDirectoryOf(const std::string& name) override;
   int Close(int fd) override;
   int Remove(const std::string& name) override;
+  std::vector<std::string> NamesInAnyCase(const std::string& name) override;
   int Identify(int fd, usagelog::FileIdentity& identity) override;
   // False when the file has the read-only attribute.
   bool Writable(int fd) override;
@@ -49,6 +61,8 @@ class WindowsFileOps : public usagelog::FileOps {
   int Hold(void* handle);
   void* HandleOf(int fd) const;
   std::vector<void*> handles_;  // by descriptor; null where free
+  // The files made by CreateUnseen and not linked yet: their hidden names.
+  std::map<int, std::string> unseen_;
 };
 
 }  // namespace windows

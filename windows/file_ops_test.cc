@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "app/log_file_testing.h"
@@ -219,6 +221,86 @@ TEST_F(WindowsFileOpsTest, SymbolicLinksAreTold) {
   EXPECT_TRUE(files_.IsSymbolicLink("TIMELOG.BBS"));
   EXPECT_EQ(files_.OpenReadWrite("TIMELOG.BBS", Links::kRefuse), -1);
   EXPECT_EQ(errno, ERROR_CANT_RESOLVE_FILENAME);
+}
+
+// Every name in the working directory, sorted.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowsFileOpsTest, UnseenFileAppearsWholeUnderItsNameWhenMoved) {
+  const int fd = files_.CreateUnseen("TIMELOG.BBS");
+  ASSERT_GE(fd, 0) << "error " << errno;
+  ASSERT_EQ(files_.WriteAt(fd, kBytes.data(), kBytes.size(), 0), kRecordSize);
+  ASSERT_EQ(files_.Sync(fd), 0);
+  EXPECT_FALSE(std::filesystem::exists("TIMELOG.BBS"));
+  ASSERT_EQ(files_.LinkUnseen(fd, "TIMELOG.BBS"), Linked::kDone) << "error " << errno;
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
+  EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), kBytes);
+  // The handle follows the file to its name.
+  ASSERT_EQ(files_.WriteAt(fd, "B", 1, 0), 1);
+  ASSERT_EQ(files_.Close(fd), 0);
+  EXPECT_EQ(ReadFileBytes("TIMELOG.BBS")[0], 'B');
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
+}
+
+TEST_F(WindowsFileOpsTest, UnseenFileNeverReplacesOneThatAppearedAndGoesWhenClosed) {
+  const std::vector<uint8_t> other(14, 0x6F);
+  const int fd = files_.CreateUnseen("TIMELOG.BBS");
+  ASSERT_GE(fd, 0) << "error " << errno;
+  ASSERT_EQ(files_.WriteAt(fd, kBytes.data(), kBytes.size(), 0), kRecordSize);
+  WriteFileBytes("TIMELOG.BBS", other);
+  EXPECT_EQ(files_.LinkUnseen(fd, "TIMELOG.BBS"), Linked::kNameTaken);
+  EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), other);
+  ASSERT_EQ(files_.Close(fd), 0);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
+  {
+    windows::WindowsFileOps files;  // ended while it still held one
+    ASSERT_GE(files.CreateUnseen("TIMELOG.BBS"), 0);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
+}
+
+TEST_F(WindowsFileOpsTest, LockMakesTheNextCopyWaitAndKeepsNobodyFromTheRecord) {
+  WriteFileBytes("TIMELOG.BBS", kBytes);
+  windows::WindowsFileOps other;  // another copy of the program
+  const int mine = files_.OpenReadWrite("TIMELOG.BBS", Links::kRefuse);
+  const int theirs = other.OpenReadWrite("TIMELOG.BBS", Links::kRefuse);
+  ASSERT_GE(mine, 0);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(files_.Lock(mine, 1000), 0) << "error " << errno;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.Lock(theirs, 200), -1);
+  EXPECT_EQ(errno, ERROR_LOCK_VIOLATION);
+  // The wait is counted in the system's ticks of 10 to 16 ms.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  // A board's handle reads and writes the record while the lock is held.
+  HANDLE board = CreateFileW(L"TIMELOG.BBS", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  char record[kRecordSize];
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(board, record, sizeof record, &n, nullptr)) << "error " << GetLastError();
+  EXPECT_EQ(n, static_cast<DWORD>(kRecordSize));
+  EXPECT_TRUE(WriteFile(board, "Z", 1, &n, nullptr)) << "error " << GetLastError();
+  CloseHandle(board);
+  EXPECT_EQ(other.WriteAt(theirs, "Y", 1, 0), 1);
+  ASSERT_EQ(files_.Unlock(mine), 0);
+  EXPECT_EQ(other.Lock(theirs, 0), 0);
+  EXPECT_EQ(other.Unlock(theirs), 0);
+  files_.Close(mine);
+  other.Close(theirs);
+}
+
+TEST_F(WindowsFileOpsTest, NamesInAnyCaseFindsTheNamesThatDifferOnlyInCase) {
+  std::filesystem::create_directory("board");
+  for (const char* name : {"board/timelog.bbs", "board/TIMELOG.BBSX", "board/other"}) WriteFileBytes(name, kBytes);
+  EXPECT_EQ(files_.NamesInAnyCase("board/TIMELOG.BBS"), std::vector<std::string>{"board/timelog.bbs"});
+  EXPECT_TRUE(files_.NamesInAnyCase("TIMELOG.BBS").empty());
 }
 
 }  // namespace
