@@ -51,8 +51,9 @@ class ReadOnlyLogReader : public LogReader {
   explicit ReadOnlyLogReader(usagelog::FileOps& files) : log_(files) {}
 
   void Open(Run& run) override {
+    name_ = usagelog::FindLogName(run.files);
     errno = 0;
-    const int fd = run.files.OpenReadOnly(usagelog::kLogFileName);
+    const int fd = run.files.OpenReadOnly(name_);
     if (fd < 0) Fail(console::kExitFailure, run.files.ErrorText(errno > 0 ? errno : EIO));
     log_.Hold(fd);
   }
@@ -67,11 +68,12 @@ class ReadOnlyLogReader : public LogReader {
 
  private:
   [[noreturn]] void Fail(int exit_code, const std::string& reason) {
-    error = std::string("busyplot: ") + usagelog::kLogFileName + ": " + reason + "\n";
+    error = "busyplot: " + name_ + ": " + reason + "\n";
     throw console::RunEnded{exit_code};
   }
 
   usagelog::LogHandle log_;
+  std::string name_ = usagelog::kLogFileName;
 };
 
 // The graph's title, as the screen's first row shows it: the log's period.

@@ -14,6 +14,7 @@
 #include "console/memory_console.h"
 #include "usagelog/faulty_file_ops.h"
 #include "usagelog/log_file.h"
+#include "usagelog/typical_log.h"
 
 namespace app {
 namespace {
@@ -155,6 +156,21 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
     EXPECT_EQ(printed.output, "");
     EXPECT_EQ(printed.error, std::string("busyplot: TIMELOG.BBS: ") + c.reason + "\n");
   }
+}
+
+// A log that a DOS disk left in lower case is printed as the run reads it,
+// and named so in the errors.
+TEST(PrintGraphTest, TheLogInAnotherCaseIsPrinted) {
+  usagelog::ScopedTempDir dir;
+  usagelog::WriteFileBytes("timelog.bbs", usagelog::TypicalLog());
+  usagelog::SystemFileOps files;
+  const PrintResult printed = PrintGraph(GraphFormat::kText, terminal::Charset::kUtf8, {1990, 10, 15}, files);
+  EXPECT_EQ(printed.exit_code, 0) << printed.error;
+  EXPECT_NE(printed.output.find("01-10-90 to 15-10-90"), std::string::npos) << printed.output;
+  usagelog::WriteFileBytes("timelog.bbs", {1, 2, 3});
+  const PrintResult short_log = PrintGraph(GraphFormat::kText, terminal::Charset::kUtf8, {1990, 10, 15}, files);
+  EXPECT_EQ(short_log.exit_code, 100);
+  EXPECT_EQ(short_log.error, "busyplot: timelog.bbs: shorter than 71 bytes\n");
 }
 
 TEST(PrintGraphTest, ADirectoryInTheLogsPlaceIsNoLog) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace usagelog {
 namespace {
@@ -46,10 +47,16 @@ std::string RuntimeErrorLine(int error, FileOperation operation, int save_number
   return line;
 }
 
+std::string FindLogName(FileOps& files) {
+  const std::vector<std::string> names = files.NamesInAnyCase(kLogFileName);
+  return names.size() == 1 ? names.front() : std::string(kLogFileName);
+}
+
 bool OpenLog(LogHandle& log, LogPlace& place) {
   FileOps& files = log.files();
-  place.via_link = files.IsSymbolicLink(kLogFileName);
-  const int fd = files.OpenReadWrite(kLogFileName, LinksOf(place));
+  place.name = FindLogName(files);
+  place.via_link = files.IsSymbolicLink(place.name);
+  const int fd = files.OpenReadWrite(place.name, LinksOf(place));
   if (fd < 0) return false;
   log.Hold(fd);
   if (!files.Writable(fd) || (place.via_link && files.Identify(fd, place.identity) != 0)) {
@@ -100,13 +107,13 @@ MaybeLogError LogSave::Open() {
 // Opens without cutting, or makes the file anew when it has gone.
 MaybeLogError LogSave::OpenWhereFound() {
   errno = 0;
-  int fd = files_.OpenReadWrite(kLogFileName, LinksOf(place_));
+  int fd = files_.OpenReadWrite(place_.name, LinksOf(place_));
   if (fd < 0 && errno == ENOENT) {
     // A link that leads nowhere now no longer leads to the log; a file made
     // anew never goes through a link.
     if (place_.via_link) return Failed(FileOperation::kOpenForSave, kErrorNotTheLog);
     errno = 0;
-    fd = files_.CreateNew(kLogFileName);
+    fd = files_.CreateNew(place_.name);
     created_ = fd >= 0;
   }
   if (fd < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
@@ -169,7 +176,7 @@ MaybeLogError LogSave::Finish() {
   if (files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
   // A new file's name is on disk only when its directory is.
   errno = 0;
-  if (created_ && files_.SyncDirectoryOf(kLogFileName) != 0)
+  if (created_ && files_.SyncDirectoryOf(place_.name) != 0)
     return Failed(FileOperation::kFlush, ErrnoOr(EIO));
   errno = 0;
   if (log_.Close() != 0) return Failed(FileOperation::kCloseAfterSave, ErrnoOr(EIO));
@@ -179,7 +186,7 @@ MaybeLogError LogSave::Finish() {
 LogError LogSave::Abandon(LogError cause) {
   log_.Close();
   errno = 0;
-  if (files_.Remove(kLogFileName) != 0) return Failed(FileOperation::kRemove, ErrnoOr(EIO));
+  if (files_.Remove(place_.name) != 0) return Failed(FileOperation::kRemove, ErrnoOr(EIO));
   return cause;
 }
 

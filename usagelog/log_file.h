@@ -47,13 +47,21 @@ struct LogError {
 };
 using MaybeLogError = std::optional<LogError>;
 
-// Where start-up found the log: whether TIMELOG.BBS was a symbolic link, and
-// then the file it led to. A save writes only through a link that was there,
-// and only to that file.
+// Where start-up found the log: its name, whether that was a symbolic link,
+// and then the file it led to. A save writes only through a link that was
+// there, and only to that file, and makes a log that has gone anew under
+// the same name.
 struct LogPlace {
+  std::string name = kLogFileName;
   bool via_link = false;
   FileIdentity identity;
 };
+
+// The log's name in the current directory: TIMELOG.BBS when anything has
+// that name; else the one name that differs from it only in case (DOS
+// names have none), when there is just one; else TIMELOG.BBS, which then
+// cannot be opened.
+std::string FindLogName(FileOps& files);
 
 // A descriptor of the log, closed when the handle goes while it is open (a
 // run that ends at once leaves nothing open).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -159,6 +160,39 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
     const RecordBytes record = EncodeUsageLog(data.log);
     const bool new_record = ReadFileBytes(kLogFileName) == std::vector<uint8_t>(record.begin(), record.end());
     EXPECT_EQ(new_record, c.failing == kNone || c.failing == kFinish) << "the file holds the new record";
+  }
+}
+
+TEST(LogFileTest, TheLogsNameInAnyCase) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;
+    const char* log;  // the name found
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the name itself", {"TIMELOG.BBS"}, "TIMELOG.BBS", true},
+      {"lower case", {"timelog.bbs"}, "timelog.bbs", true},
+      {"mixed case", {"TimeLog.Bbs"}, "TimeLog.Bbs", true},
+      {"the name itself before another case", {"TIMELOG.BBS", "timelog.bbs"}, "TIMELOG.BBS", true},
+      {"two other cases: none of them", {"timelog.bbs", "Timelog.bbs"}, "TIMELOG.BBS", false},
+      {"no such name", {"TIMELOG.BAK", "TIMELOG.BBS.1"}, "TIMELOG.BBS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    for (const char* name : c.files)
+      if (!std::filesystem::exists(name)) WriteFileBytes(name, TypicalLog());
+    // Where the file system ignores case (Windows), two such names are one:
+    // the case does not arise.
+    const auto names = std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator());
+    if (static_cast<size_t>(names) < c.files.size()) continue;
+    FaultyFileOps files;
+    EXPECT_EQ(FindLogName(files), c.log);
+    LogHandle log(files);
+    LogPlace place;
+    EXPECT_EQ(OpenLog(log, place), c.opens);
+    EXPECT_EQ(place.name, c.log);
   }
 }
 
