@@ -67,7 +67,13 @@ void StopOnError(Run& run, const usagelog::MaybeLogError& error) {
 
 void OpenUsageLog(Run& run, usagelog::LogHandle& log) {
   run.console.Flush();
-  if (!usagelog::OpenLog(log, run.log_place)) ShowMissingLogWindow(run);
+  if (usagelog::OpenLog(log, run.log_place)) return;
+  // The window speaks of a missing file whatever the cause; where the cause
+  // is no descriptor left, standard error says so.
+  const int error = errno;
+  if (run.files.NoHandleLeft(error))
+    run.error_line = "busyplot: " + run.log_place.name + ": " + run.files.ErrorText(error) + "\n";
+  ShowMissingLogWindow(run);
 }
 
 void ReadUsageLog(Run& run, usagelog::LogHandle& log) {

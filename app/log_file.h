@@ -11,7 +11,8 @@ namespace app {
 
 // Opens the log for reading and writing into `log`. When it cannot be
 // opened, is no regular file (or link to one), or nobody may write it,
-// shows the missing-log window and ends the run with exit 1.
+// shows the missing-log window and ends the run with exit 1; when no
+// descriptor was left for it, run.error_line says so too.
 void OpenUsageLog(Run& run, usagelog::LogHandle& log);
 // Reads the one record into run.data.log and closes the file.
 void ReadUsageLog(Run& run, usagelog::LogHandle& log);

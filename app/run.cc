@@ -81,16 +81,18 @@ void RunExitSequence(Run& run) {
   screen::ShowCursor(con);
 }
 
-int RunProgram(console::Console& con, usagelog::FileOps& files) {
+int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line) {
   Run run(con, files);
+  int exit_code = console::kExitNormal;
   try {
     StartUp(run);
     RunMainLoop(run);
     RunExitSequence(run);
-    return console::kExitNormal;
   } catch (const console::RunEnded& end) {
-    return end.exit_code;
+    exit_code = end.exit_code;
   }
+  if (error_line) *error_line = run.error_line;
+  return exit_code;
 }
 
 }  // namespace app

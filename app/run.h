@@ -24,12 +24,17 @@ struct Run {
   usagelog::LogPlace log_place;
   int save_number = 0;  // saves begun in this run, for the error location
   usagelog::LogData data;
+  // A line for standard error once the console is given back, where the
+  // screen cannot say what went wrong; empty when there is none.
+  std::string error_line;
 };
 
 // The whole run on a console and a file system; returns the exit code.
 // Ending at once (exit 1, the I/O failure stop, Ctrl-Break, a signal)
-// unwinds to here.
-int RunProgram(console::Console& con, usagelog::FileOps& files);
+// unwinds to here. `error_line`, when given, receives the run's line for
+// standard error (with its line end), which the caller writes once the
+// console is closed.
+int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line = nullptr);
 
 // The code of the next key: an extended key's scan code, a plain key's
 // character. As on the PC, where the 0 before a scan code is not kept, plain

@@ -224,6 +224,42 @@ TEST_F(RunTest, StepsChangeOneLevelAndRefusalsChangeNothing) {
   EXPECT_EQ(Tones(100), 2);
 }
 
+// No descriptor left for the log: the missing-log window and exit 1 as for
+// any log that cannot be opened, and a line for standard error that says
+// what failed. Other failures to open leave no line.
+TEST_F(RunTest, NoDescriptorLeftForTheLogIsToldOnStandardError) {
+#ifdef _WIN32
+  const int kNoneLeft = 4;  // ERROR_TOO_MANY_OPEN_FILES
+#else
+  const int kNoneLeft = EMFILE;
+#endif
+  struct Case {
+    const char* name;
+    const char* log_name;
+    int error;  // of the open at start-up
+    bool told;
+  };
+  const Case cases[] = {
+      {"no descriptor left", kLogFileName, kNoneLeft, true},
+      {"no descriptor left for timelog.bbs", "timelog.bbs", kNoneLeft, true},
+      {"denied", kLogFileName, EACCES, false},
+      {"missing", nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usagelog::ScopedTempDir dir;
+    MemoryConsole con;
+    usagelog::FaultyFileOps files;
+    if (c.log_name) usagelog::WriteFileBytes(c.log_name, TypicalLog());
+    if (c.error) files.FailCall(usagelog::FileCall::kOpenReadWrite, 1, c.error);
+    std::string error_line = "untouched";
+    EXPECT_EQ(RunProgram(con, files, &error_line), 1);
+    EXPECT_EQ(con.TextAt(27, 7, 23), " TIMELOG.BBS not found!") << "the window";
+    EXPECT_EQ(error_line, c.told ? "busyplot: " + std::string(c.log_name) + ": " + files.ErrorText(c.error) + "\n"
+                                 : std::string());
+  }
+}
+
 TEST_F(RunTest, MainLoopKeys) {
   // ESC and lower-case letters are ignored; "D" ends the loop like F10; F10
   // in edit mode only leaves edit mode.

@@ -325,6 +325,8 @@ bool PosixFileOps::Writable(int fd) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+bool PosixFileOps::NoHandleLeft(int error) { return error == EMFILE || error == ENFILE; }
+
 std::string PosixFileOps::ErrorText(int error) {
   if (error == ENXIO) return "not a regular file";
   return std::strerror(error);

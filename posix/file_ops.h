@@ -45,6 +45,8 @@ class PosixFileOps : public usagelog::FileOps {
   int Identify(int fd, usagelog::FileIdentity& identity) override;
   bool Writable(int fd) override;
   std::string ErrorText(int error) override;
+  // EMFILE or ENFILE.
+  bool NoHandleLeft(int error) override;
 
  private:
   bool nameless_files_;

@@ -47,13 +47,17 @@ class PosixHost : public app::CommandLineHost {
       std::fputs("busyplot: needs a terminal on standard input and output\n", stderr);
       return console::kExitNoTerminal;
     }
+    std::string error_line;
+    int exit_code;
     try {
       posix::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
-      return app::RunProgram(terminal, files_);
+      exit_code = app::RunProgram(terminal, files_, &error_line);
     } catch (const std::exception& failure) {  // the terminal could not be taken over
       std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
       return console::kExitCannotStart;
     }
+    std::fputs(error_line.c_str(), stderr);  // once the terminal is given back
+    return exit_code;
   }
 
  private:

@@ -92,6 +92,9 @@ class FileOps {
   // system words it (ENXIO, their error for a file that is not a regular
   // one, says just that).
   virtual std::string ErrorText(int error) = 0;
+  // True for an error that says no descriptor (or handle) was left for the
+  // open, in the process or in the system.
+  virtual bool NoHandleLeft(int error) = 0;
 };
 
 }  // namespace usagelog

@@ -56,11 +56,13 @@ bool OpenLog(LogHandle& log, LogPlace& place) {
   FileOps& files = log.files();
   place.name = FindLogName(files);
   place.via_link = files.IsSymbolicLink(place.name);
+  errno = 0;
   const int fd = files.OpenReadWrite(place.name, LinksOf(place));
   if (fd < 0) return false;
   log.Hold(fd);
   if (!files.Writable(fd) || (place.via_link && files.Identify(fd, place.identity) != 0)) {
     log.Close();
+    errno = 0;
     return false;
   }
   return true;

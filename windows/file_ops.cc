@@ -324,6 +324,8 @@ bool WindowsFileOps::Writable(int fd) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+bool WindowsFileOps::NoHandleLeft(int error) { return error == ERROR_TOO_MANY_OPEN_FILES; }
+
 std::string WindowsFileOps::ErrorText(int error) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(

@@ -53,6 +53,8 @@ class WindowsFileOps : public usagelog::FileOps {
   bool Writable(int fd) override;
   // FormatMessage's text of the Windows error code, as UTF-8 on one line.
   std::string ErrorText(int error) override;
+  // ERROR_TOO_MANY_OPEN_FILES.
+  bool NoHandleLeft(int error) override;
 
  private:
   // Opens an existing file on disk with `access` (GENERIC_READ, or with

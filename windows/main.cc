@@ -62,8 +62,14 @@ class WindowsHost : public app::CommandLineHost {
       std::fputs("busyplot: needs a console on standard input and output\n", stderr);
       return console::kExitNoTerminal;
     }
-    windows::WindowsConsole windows_console;
-    return app::RunProgram(windows_console, files_);
+    std::string error_line;
+    int exit_code;
+    {
+      windows::WindowsConsole windows_console;
+      exit_code = app::RunProgram(windows_console, files_, &error_line);
+    }
+    std::fputs(error_line.c_str(), stderr);  // once the console is given back
+    return exit_code;
   }
   std::string UsageNote() override { return kWindowsUsageNote; }
 

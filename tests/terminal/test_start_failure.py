@@ -1,6 +1,8 @@
 """A start-up that fails before the log is touched (no descriptor left for
 the console's own pipe): one line on standard error, the documented exit
-code 253, no crash, the terminal untouched."""
+code 253, no crash, the terminal untouched. And one with no descriptor left
+for the log itself: the missing-log window and exit code 1, as for any log
+that cannot be opened, and standard error says what really failed."""
 
 import os
 import pty
@@ -43,6 +45,32 @@ class StartFailureTest(bt.TerminalTest):
             written = b""
         self.assertEqual(written, b"", "bytes sent to the terminal")
         self.assertEqual(self.read_log(), typical_log().encode())
+
+    def test_no_descriptor_left_for_the_log(self):
+        self.write_log(bt.typical_log().encode())
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        modes = termios.tcgetattr(slave)
+
+        def few_descriptors():
+            # 0, 1, 2 and the console's pipe: none is left for the log.
+            resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
+
+        run = subprocess.run([bt.PROGRAMS["busyplot"]], cwd=self.dir, stdin=slave, stdout=slave,
+                             stderr=subprocess.PIPE, preexec_fn=few_descriptors, timeout=10)
+        self.assertEqual(run.returncode, 1, "exit code; stderr %r" % run.stderr)
+        self.assertEqual(run.stderr.decode(), "busyplot: TIMELOG.BBS: Too many open files\n")
+        self.assertEqual(termios.tcgetattr(slave), modes, "the tty's modes")
+        os.set_blocking(master, False)
+        written = b""
+        try:
+            while True:
+                written += os.read(master, 65536)
+        except BlockingIOError:
+            pass
+        self.assertIn("TIMELOG.BBS not found!".encode(), written)
+        self.assertEqual(self.read_log(), bt.typical_log().encode())
 
 
 def sanitized(program):
