@@ -247,7 +247,7 @@ void PrintTo(const CreatedCase& c, std::ostream* out) { *out << c.name; }
 
 class CreatedLogTest : public LogFileTest, public testing::WithParamInterface<CreatedCase> {};
 
-TEST_P(CreatedLogTest, FileMadeAndNotFilledIsRemoved) {
+TEST_P(CreatedLogTest, FileMadeAndNotFilledNeverHasAName) {
   const CreatedCase& c = GetParam();
   WriteFileBytes(kLogFileName, SampleRecord());
   Load();
@@ -259,13 +259,15 @@ TEST_P(CreatedLogTest, FileMadeAndNotFilledIsRemoved) {
     std::snprintf(want, sizeof want, "Runtime error %03d at %s.", c.exit_code, c.location);
     EXPECT_EQ(LastLine(), want);
   }
-  EXPECT_EQ(files_.calls(FileCall::kCreateNew), 1);
+  EXPECT_EQ(files_.calls(FileCall::kCreateUnseen), 1);
   const std::string file = c.file;
-  EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(kLogFileName)), file != "none");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, file == "none" ? std::vector<std::string>{} : std::vector<std::string>{kLogFileName})
+      << "nothing but the log, and no hidden name left";
   if (file == "new") {
     EXPECT_EQ(ReadFileBytes(kLogFileName), SampleRecord());
-  } else if (file == "empty") {
-    EXPECT_TRUE(ReadFileBytes(kLogFileName).empty());
   }
 }
 
@@ -275,17 +277,40 @@ FaultCase Fail(FileCall call, int nth, int error, bool short_count = false) {
 
 const CreatedCase kCreatedCases[] = {
     {"Saved", {}, -1, "", "new"},
+    {"CannotBeMade", {Fail(FileCall::kCreateUnseen, 1, EACCES)}, 13, "0003:0001", "none"},
     {"WriteDiskFull", {Fail(FileCall::kWriteAt, 1, ENOSPC)}, 101, "0004:0001", "none"},
     {"WriteShort", {Fail(FileCall::kWriteAt, 1, 0, true)}, 101, "0004:0001", "none"},
-    {"ReadBack", {Fail(FileCall::kRead, 2, EIO)}, 5, "0008:0001", "none"},
-    // Left empty: the removal's failure is what the run reports.
-    {"WriteThenRemoveFails",
-     {Fail(FileCall::kWriteAt, 1, ENOSPC), Fail(FileCall::kRemove, 1, EACCES)},
-     13, "0009:0001", "empty"},
+    {"WriteShortThenEio", {Fail(FileCall::kWriteAt, 1, EIO, true)}, 5, "0004:0001", "none"},
+    // Named only once it is on disk.
+    {"Flush", {Fail(FileCall::kSync, 1, EIO)}, 5, "0006:0001", "none"},
+    {"Name", {Fail(FileCall::kLinkUnseen, 1, EIO)}, 5, "000A:0001", "none"},
     {"DirectoryFlush", {Fail(FileCall::kSyncDirectory, 1, EIO)}, 5, "0006:0001", "new"},
 };
 INSTANTIATE_TEST_SUITE_P(MadeAnew, CreatedLogTest, testing::ValuesIn(kCreatedCases),
                          [](const auto& info) { return info.param.name; });
+
+// A file that takes the name while the save makes the log anew is never
+// replaced: it is the log, and gets the run's change as an existing log
+// does, merged with what it holds.
+TEST_F(LogFileTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
+  WriteFileBytes(kLogFileName, SampleRecord());
+  Load();
+  run_.data.log.hour_minutes[3] = 42;
+  run_.data.hours_changed.set(3);
+  std::filesystem::remove(kLogFileName);
+  std::vector<uint8_t> board = SampleRecord();
+  board[kHourMinutesOffset + 2 * 7] = 99;  // the board's own change to hour 7
+  files_.BeforeCall(FileCall::kLinkUnseen, 1, [&] { WriteFileBytes(kLogFileName, board); });
+  EXPECT_EQ(Save(), -1);
+  std::vector<uint8_t> want = board;
+  want[kHourMinutesOffset + 2 * 3] = 42;
+  want[kHourMinutesOffset + 2 * 3 + 1] = 0;
+  EXPECT_EQ(ReadFileBytes(kLogFileName), want);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{kLogFileName});
+}
 
 TEST_F(LogFileTest, OnlyANewFileHasItsDirectoryFlushed) {
   WriteFileBytes(kLogFileName, SampleRecord());

@@ -70,7 +70,7 @@ class WatchedFileOps : public usagelog::FaultyFileOps {
   int OpenReadWrite(const std::string& name, usagelog::Links links) override {
     return Opened(FaultyFileOps::OpenReadWrite(name, links));
   }
-  int CreateNew(const std::string& name) override { return Opened(FaultyFileOps::CreateNew(name)); }
+  int CreateUnseen(const std::string& name) override { return Opened(FaultyFileOps::CreateUnseen(name)); }
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override {
     if (size == usagelog::kRecordSize && offset == 0) {
       const uint8_t* b = static_cast<const uint8_t*>(buffer);
@@ -199,7 +199,7 @@ void CheckWholeRun(const uint8_t* data, size_t size) {
   const bool faulty = fault_byte >= 0x80;
   static const FileCall kCalls[] = {FileCall::kOpenReadWrite, FileCall::kRead,  FileCall::kWriteAt,
                                     FileCall::kTruncate,      FileCall::kSync,  FileCall::kClose,
-                                    FileCall::kIdentify,      FileCall::kCreateNew};
+                                    FileCall::kIdentify,      FileCall::kCreateUnseen};
   const FileCall fault_call = kCalls[fault_byte & 7];
   static const int kErrors[] = {EIO, ENOSPC, EACCES, EDQUOT, EBADF, EROFS, EFBIG};
   const int fault_error = kErrors[((fault_byte >> 3) & 7) % 7];

@@ -92,13 +92,6 @@ int PosixFileOps::OpenReadOnly(const std::string& name) {
   return OpenRegular(name, Links::kFollow, O_RDONLY);
 }
 
-int PosixFileOps::CreateNew(const std::string& name) {
-  int fd;
-  do fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 int PosixFileOps::CreateUnseen(const std::string& name) {
   const std::string directory = DirectoryOf(name);
   int fd;
@@ -295,8 +288,6 @@ int PosixFileOps::Close(int fd) {
   }
   return r;
 }
-
-int PosixFileOps::Remove(const std::string& name) { return ::unlink(name.c_str()); }
 
 std::vector<std::string> PosixFileOps::NamesInAnyCase(const std::string& name) {
   std::vector<std::string> names;

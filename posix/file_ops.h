@@ -22,7 +22,6 @@ class PosixFileOps : public usagelog::FileOps {
   bool IsSymbolicLink(const std::string& name) override;
   int OpenReadWrite(const std::string& name, usagelog::Links links) override;
   int OpenReadOnly(const std::string& name) override;
-  int CreateNew(const std::string& name) override;
   // O_TMPFILE in the name's directory, linked by linkat; where the file
   // system refuses it, a hidden name (".TIMELOG.BBS." and a number), linked
   // by link and then removed, or renamed without replacing where the file
@@ -40,7 +39,6 @@ class PosixFileOps : public usagelog::FileOps {
   int Unlock(int fd) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Close(int fd) override;
-  int Remove(const std::string& name) override;
   std::vector<std::string> NamesInAnyCase(const std::string& name) override;
   int Identify(int fd, usagelog::FileIdentity& identity) override;
   bool Writable(int fd) override;

@@ -26,14 +26,12 @@ namespace usagelog {
 
 enum class FileCall {
   kOpenReadWrite,
-  kCreateNew,
   kRead,
   kWriteAt,
   kTruncate,
   kSync,
   kSyncDirectory,
   kClose,
-  kRemove,
   kIdentify,
   kOpenReadOnly,
   kCreateUnseen,
@@ -42,19 +40,17 @@ enum class FileCall {
   kUnlock,
   kNamesInAnyCase,
 };
-constexpr int kFileCalls = 16;
+constexpr int kFileCalls = 14;
 
 inline const char* FileCallName(FileCall call) {
   switch (call) {
     case FileCall::kOpenReadWrite: return "OpenReadWrite";
-    case FileCall::kCreateNew: return "CreateNew";
     case FileCall::kRead: return "Read";
     case FileCall::kWriteAt: return "WriteAt";
     case FileCall::kTruncate: return "Truncate";
     case FileCall::kSync: return "Sync";
     case FileCall::kSyncDirectory: return "SyncDirectory";
     case FileCall::kClose: return "Close";
-    case FileCall::kRemove: return "Remove";
     case FileCall::kIdentify: return "Identify";
     case FileCall::kOpenReadOnly: return "OpenReadOnly";
     case FileCall::kCreateUnseen: return "CreateUnseen";
@@ -98,10 +94,6 @@ class FaultyFileOps : public SystemFileOps {
   int OpenReadOnly(const std::string& name) override {
     if (Fails(FileCall::kOpenReadOnly)) return -1;
     return SystemFileOps::OpenReadOnly(name);
-  }
-  int CreateNew(const std::string& name) override {
-    if (Fails(FileCall::kCreateNew)) return -1;
-    return SystemFileOps::CreateNew(name);
   }
   int CreateUnseen(const std::string& name) override {
     if (Fails(FileCall::kCreateUnseen)) return -1;
@@ -157,10 +149,6 @@ class FaultyFileOps : public SystemFileOps {
       return -1;
     }
     return SystemFileOps::Close(fd);
-  }
-  int Remove(const std::string& name) override {
-    if (Fails(FileCall::kRemove)) return -1;
-    return SystemFileOps::Remove(name);
   }
   int Identify(int fd, FileIdentity& identity) override {
     if (Fails(FileCall::kIdentify)) return -1;

@@ -42,10 +42,6 @@ class FileOps {
   // in OpenReadWrite, without being opened for use and without blocking.
   virtual int OpenReadOnly(const std::string& name) = 0;
   // Makes a new empty file for reading and writing, with ordinary
-  // permissions; fails with EEXIST when anything is at the name, a symbolic
-  // link included (never followed).
-  virtual int CreateNew(const std::string& name) = 0;
-  // Makes a new empty file for reading and writing, with ordinary
   // permissions, in the directory that holds `name`, where nobody finds it
   // under that name: a file with no name at all where the file system has
   // them, else one under a hidden temporary name. LinkUnseen gives it the
@@ -78,8 +74,6 @@ class FileOps {
   // (EINTR on Linux) succeeds. A file made by CreateUnseen and not linked
   // is removed.
   virtual int Close(int fd) = 0;
-  // Removes the name from its directory.
-  virtual int Remove(const std::string& name) = 0;
   // The names in the directory that holds `name` that differ from its last
   // part only in the case of ASCII letters, that part itself included
   // where it is there; each with the directory part of `name` in front.

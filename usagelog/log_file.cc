@@ -1,11 +1,13 @@
 // Loading and saving TIMELOG.BBS. The save never leaves the log empty or
-// partial: the file is written in place (so its owner, permissions, links
-// and a symbolic link to it are kept), cut to the record's length first, and
-// on a failed write given back the bytes it held, length included. It writes
-// only where start-up found the log: never through a link that was not
-// there, never into a file other than the one a link led to.
+// partial: an existing file is written in place (so its owner, permissions,
+// links and a symbolic link to it are kept), cut to the record's length
+// first, and on a failed write given back the bytes it held, length
+// included; a file made anew gets its name only when it holds the record.
+// It writes only where start-up found the log: never through a link that
+// was not there, never into a file other than the one a link led to.
 #include "usagelog/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -19,9 +21,10 @@ LogError Failed(FileOperation operation, int number) { return {operation, number
 LogError FailedShort(FileOperation operation, int number) { return {operation, number, true}; }
 
 // A write that stored less than it was given: the full disk of the PC when
-// the system says the disk is full, or when it says nothing.
+// the system says the disk is full, or when it says nothing; otherwise the
+// error the system gave, also when part of the record was stored first.
 LogError WriteFailed(ssize_t written) {
-  if (written >= 0) return FailedShort(FileOperation::kWrite, kErrorShortWrite);
+  if (errno == 0 && written >= 0) return FailedShort(FileOperation::kWrite, kErrorShortWrite);
   if (errno == ENOSPC) return Failed(FileOperation::kWrite, kErrorShortWrite);
 #ifdef EDQUOT
   if (errno == EDQUOT) return Failed(FileOperation::kWrite, kErrorShortWrite);
@@ -95,31 +98,34 @@ UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long leng
 }
 
 MaybeLogError LogSave::Open() {
-  if (MaybeLogError error = OpenWhereFound()) return error;
-  if (MaybeLogError error = CheckSameFile()) return error;
-  if (MaybeLogError error = ReadBack()) return created_ ? Abandon(*error) : error;
-  // Cutting a longer file first keeps the old record whole if the run dies
-  // before the write.
   errno = 0;
-  if (old_length_ == kRecordSize && files_.Truncate(log_.fd(), kRecordSize) != 0)
-    return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
-  return std::nullopt;
-}
-
-// Opens without cutting, or makes the file anew when it has gone.
-MaybeLogError LogSave::OpenWhereFound() {
-  errno = 0;
-  int fd = files_.OpenReadWrite(place_.name, LinksOf(place_));
+  const int fd = files_.OpenReadWrite(place_.name, LinksOf(place_));
   if (fd < 0 && errno == ENOENT) {
     // A link that leads nowhere now no longer leads to the log; a file made
     // anew never goes through a link.
     if (place_.via_link) return Failed(FileOperation::kOpenForSave, kErrorNotTheLog);
     errno = 0;
-    fd = files_.CreateNew(place_.name);
-    created_ = fd >= 0;
+    const int unseen = files_.CreateUnseen(place_.name);
+    if (unseen < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
+    log_.Hold(unseen);
+    created_ = true;
+    return std::nullopt;
   }
   if (fd < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
+  return OpenExisting(fd);
+}
+
+// Takes the open log: the same file as at start-up, read back, and a
+// longer file cut to one record.
+MaybeLogError LogSave::OpenExisting(int fd) {
   log_.Hold(fd);
+  if (MaybeLogError error = CheckSameFile()) return error;
+  if (MaybeLogError error = ReadBack()) return error;
+  // Cutting a longer file first keeps the old record whole if the run dies
+  // before the write.
+  errno = 0;
+  if (old_length_ == kRecordSize && files_.Truncate(fd, kRecordSize) != 0)
+    return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
   return std::nullopt;
 }
 
@@ -140,11 +146,19 @@ MaybeLogError LogSave::ReadBack() {
   return std::nullopt;
 }
 
-MaybeLogError LogSave::Write(const LogData& data) {
+MaybeLogError LogSave::Write(const LogData& data) { return created_ ? WriteAnew(data) : WriteInPlace(data); }
+
+MaybeLogError LogSave::WriteInPlace(const LogData& data) {
   const RecordBytes bytes = EncodeUsageLog(RecordToSave(data, old_bytes_, static_cast<long>(old_length_)));
   errno = 0;
   const ssize_t written = files_.WriteAt(log_.fd(), bytes.data(), bytes.size(), 0);
-  if (written != kRecordSize) return AfterFailedWrite(written);
+  if (written != kRecordSize) {
+    const LogError error = WriteFailed(written);
+    if (written > 0) {
+      if (MaybeLogError give_back = GiveBackOldBytes(written)) return give_back;
+    }
+    return error;
+  }
   // A file not cut before the write (it read back as less than a record,
   // which another program may have changed since) is cut now, so that it
   // holds the record alone.
@@ -154,32 +168,52 @@ MaybeLogError LogSave::Write(const LogData& data) {
   return std::nullopt;
 }
 
-LogError LogSave::AfterFailedWrite(ssize_t written) {
-  const LogError error = WriteFailed(written);
-  if (created_) return Abandon(error);
-  if (written <= 0) return error;
-  const MaybeLogError give_back = GiveBackOldBytes();
-  return give_back ? *give_back : error;
+MaybeLogError LogSave::WriteAnew(const LogData& data) {
+  const RecordBytes bytes = EncodeUsageLog(data.log);
+  errno = 0;
+  const ssize_t written = files_.WriteAt(log_.fd(), bytes.data(), bytes.size(), 0);
+  if (written != kRecordSize) return Abandon(WriteFailed(written));
+  // On disk before it has a name: whoever finds the name finds the record,
+  // after a crash too.
+  errno = 0;
+  if (files_.Sync(log_.fd()) != 0) return Abandon(Failed(FileOperation::kFlush, ErrnoOr(EIO)));
+  errno = 0;
+  switch (files_.LinkUnseen(log_.fd(), place_.name)) {
+    case Linked::kDone: return std::nullopt;
+    case Linked::kFailed: return Abandon(Failed(FileOperation::kName, ErrnoOr(EIO)));
+    case Linked::kNameTaken: break;
+  }
+  // A file took the name meanwhile (the board began the log again, or
+  // another copy of this program saved it): that file is the log now.
+  log_.Close();
+  created_ = false;
+  errno = 0;
+  const int fd = files_.OpenReadWrite(place_.name, Links::kRefuse);
+  if (fd < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
+  if (MaybeLogError error = OpenExisting(fd)) return error;
+  return WriteInPlace(data);
 }
 
 // Puts back the bytes a part-written record overwrote and cuts the file to
-// their length.
-MaybeLogError LogSave::GiveBackOldBytes() {
+// the length it had. Only those bytes: where a file-size limit stopped the
+// record, the whole old record would not fit either.
+MaybeLogError LogSave::GiveBackOldBytes(ssize_t written) {
+  const ssize_t overwritten = std::min(written, old_length_);
   errno = 0;
-  const ssize_t written = files_.WriteAt(log_.fd(), old_bytes_.data(), static_cast<size_t>(old_length_), 0);
-  if (written != old_length_) return WriteFailed(written);
+  const ssize_t put = files_.WriteAt(log_.fd(), old_bytes_.data(), static_cast<size_t>(overwritten), 0);
+  if (put != overwritten) return WriteFailed(put);
   errno = 0;
   if (files_.Truncate(log_.fd(), old_length_) != 0) return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
   return std::nullopt;
 }
 
 MaybeLogError LogSave::Finish() {
+  // A new file was flushed before it was named; its name is on disk only
+  // when its directory is.
   errno = 0;
-  if (files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
-  // A new file's name is on disk only when its directory is.
+  if (!created_ && files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
   errno = 0;
-  if (created_ && files_.SyncDirectoryOf(place_.name) != 0)
-    return Failed(FileOperation::kFlush, ErrnoOr(EIO));
+  if (created_ && files_.SyncDirectoryOf(place_.name) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
   errno = 0;
   if (log_.Close() != 0) return Failed(FileOperation::kCloseAfterSave, ErrnoOr(EIO));
   return std::nullopt;
@@ -187,8 +221,6 @@ MaybeLogError LogSave::Finish() {
 
 LogError LogSave::Abandon(LogError cause) {
   log_.Close();
-  errno = 0;
-  if (files_.Remove(place_.name) != 0) return Failed(FileOperation::kRemove, ErrnoOr(EIO));
   return cause;
 }
 

@@ -28,7 +28,9 @@ enum class FileOperation {
   kFlush = 6,         // to disk
   kCloseAfterSave = 7,
   kReadBack = 8,      // the bytes a save is about to replace
-  kRemove = 9,        // of a log the save made and could not fill
+  // 9 was the removal of a log the save made and could not fill: such a
+  // log now never has a name.
+  kName = 10,         // given to a log the save made anew
 };
 
 constexpr int kErrorShortRead = 100;
@@ -105,32 +107,35 @@ UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long leng
 
 // One save of the record, in the order Open, Write, Finish. A step that
 // fails ends the save: the file then holds its old bytes, its old record
-// alone, or (after a failed flush or close) the new record; a file the save
-// made and could not fill is removed again.
+// alone, or (after a failed flush or close) the new record. A log that has
+// gone since start-up is made anew where nobody sees it and named only
+// once it holds the whole record on disk: it appears whole or not at all.
 class LogSave {
  public:
   LogSave(FileOps& files, const LogPlace& place) : files_(files), place_(place), log_(files) {}
 
-  // Opens the log where start-up found it, or makes it anew when it has
-  // gone; reads back what it holds and cuts a longer file to one record.
+  // Opens the log where start-up found it, reads back what it
+  // holds and cuts a longer file to one record; or, when it has gone, makes
+  // the unseen file of a new one.
   MaybeLogError Open();
   // Writes RecordToSave over what the file held; the file then holds that
-  // record alone. A part-written record is given back the old bytes.
+  // record alone. A part-written record is given back the old bytes. A new
+  // log is flushed and given its name; when a file took the name meanwhile,
+  // that file is the log, opened and written as above.
   MaybeLogError Write(const LogData& data);
   // Flushes the file (and the directory of a file made anew) to disk and
   // closes it.
   MaybeLogError Finish();
 
  private:
-  MaybeLogError OpenWhereFound();
+  MaybeLogError OpenExisting(int fd);
   MaybeLogError CheckSameFile();
   MaybeLogError ReadBack();
-  // The error of a write that stored `written` bytes, not the record: a
-  // file the save made is removed, a file written in part given back.
-  LogError AfterFailedWrite(ssize_t written);
-  MaybeLogError GiveBackOldBytes();
+  MaybeLogError WriteInPlace(const LogData& data);
+  MaybeLogError WriteAnew(const LogData& data);
+  MaybeLogError GiveBackOldBytes(ssize_t written);
   // The error to report for a failure of a file the save made: the file is
-  // closed and removed, unless the removal fails too.
+  // closed, which leaves nothing of it.
   LogError Abandon(LogError cause);
 
   FileOps& files_;

@@ -42,7 +42,7 @@ TEST(LogFileTest, DecodeReadsTheFieldsAtTheirOffsets) {
 TEST(LogFileTest, RuntimeErrorLineNamesTheOperationAndTheSave) {
   EXPECT_EQ(RuntimeErrorLine(5, FileOperation::kWrite, 1), "Runtime error 005 at 0004:0001.");
   EXPECT_EQ(RuntimeErrorLine(100, FileOperation::kRead, 0), "Runtime error 100 at 0001:0000.");
-  EXPECT_EQ(RuntimeErrorLine(13, FileOperation::kRemove, 0x1002A), "Runtime error 013 at 0009:002A.")
+  EXPECT_EQ(RuntimeErrorLine(13, FileOperation::kName, 0x1002A), "Runtime error 013 at 000A:002A.")
       << "the save number in its low 16 bits";
 }
 
@@ -133,6 +133,12 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
        {FileOperation::kWrite, kErrorShortWrite}},
       {"write short", Fault{FileCall::kWriteAt, 1, 0, true}, kWrite,
        {FileOperation::kWrite, kErrorShortWrite, true}},
+      // Part of the record stored, then the system's error: that error.
+      {"write short, then EIO", Fault{FileCall::kWriteAt, 1, EIO, true}, kWrite, {FileOperation::kWrite, EIO}},
+      {"write short, then EFBIG", Fault{FileCall::kWriteAt, 1, EFBIG, true}, kWrite,
+       {FileOperation::kWrite, EFBIG}},
+      {"write short, then disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, true}, kWrite,
+       {FileOperation::kWrite, kErrorShortWrite}},
       {"flush", Fault{FileCall::kSync, 1, EIO, false}, kFinish, {FileOperation::kFlush, EIO}},
       {"close", Fault{FileCall::kClose, 1, EIO, false}, kFinish, {FileOperation::kCloseAfterSave, EIO}},
   };

@@ -126,13 +126,6 @@ int WindowsFileOps::OpenReadOnly(const std::string& name) {
   return OpenExisting(name, Links::kFollow, GENERIC_READ);
 }
 
-int WindowsFileOps::CreateNew(const std::string& name) {
-  HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Fail();
-  return Hold(h);
-}
-
 int WindowsFileOps::CreateUnseen(const std::string& name) {
   const std::string prefix = name.substr(0, LastPartAt(name)) + "." + name.substr(LastPartAt(name)) + ".";
   unsigned long long number = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
@@ -288,8 +281,6 @@ int WindowsFileOps::Close(int fd) {
   }
   return r;
 }
-
-int WindowsFileOps::Remove(const std::string& name) { return DeleteFileW(Wide(name).c_str()) ? 0 : Fail(); }
 
 std::vector<std::string> WindowsFileOps::NamesInAnyCase(const std::string& name) {
   std::vector<std::string> names;

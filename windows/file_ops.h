@@ -26,7 +26,6 @@ class WindowsFileOps : public usagelog::FileOps {
   // Shares reading and writing, so that a board may go on writing the log.
   // A directory or anything not on disk fails as in OpenReadWrite.
   int OpenReadOnly(const std::string& name) override;
-  int CreateNew(const std::string& name) override;
   // A hidden temporary name in the name's directory (".TIMELOG.BBS." and a
   // number), given the name by MoveFileExW without replacing.
   int CreateUnseen(const std::string& name) override;
@@ -46,7 +45,6 @@ class WindowsFileOps : public usagelog::FileOps {
   // opened for flushing (as a user may not) has nothing to flush.
   int SyncDirectoryOf(const std::string& name) override;
   int Close(int fd) override;
-  int Remove(const std::string& name) override;
   std::vector<std::string> NamesInAnyCase(const std::string& name) override;
   int Identify(int fd, usagelog::FileIdentity& identity) override;
   // False when the file has the read-only attribute.

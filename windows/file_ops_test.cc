@@ -145,18 +145,6 @@ TEST_F(WindowsFileOpsTest, WritesAtTheStartCutsAndReadsBack) {
   EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), kBytes);
 }
 
-TEST_F(WindowsFileOpsTest, CreateNewRefusesWhatIsThereAndRemoveTakesItAway) {
-  const int fd = files_.CreateNew("TIMELOG.BBS");
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(files_.Close(fd), 0);
-  EXPECT_EQ(files_.CreateNew("TIMELOG.BBS"), -1);
-  EXPECT_EQ(errno, ERROR_FILE_EXISTS);
-  EXPECT_EQ(files_.Remove("TIMELOG.BBS"), 0);
-  EXPECT_FALSE(std::filesystem::exists("TIMELOG.BBS"));
-  EXPECT_EQ(files_.Remove("TIMELOG.BBS"), -1);
-  EXPECT_EQ(errno, ERROR_FILE_NOT_FOUND);
-}
-
 TEST_F(WindowsFileOpsTest, ClosedOrUnknownDescriptorsFail) {
   WriteFileBytes("TIMELOG.BBS", kBytes);
   const int fd = files_.OpenReadWrite("TIMELOG.BBS", Links::kFollow);
