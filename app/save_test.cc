@@ -306,6 +306,7 @@ TEST_F(LogFileTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
   want[kHourMinutesOffset + 2 * 3] = 42;
   want[kHourMinutesOffset + 2 * 3 + 1] = 0;
   EXPECT_EQ(ReadFileBytes(kLogFileName), want);
+  EXPECT_EQ(files_.calls(FileCall::kLock), 1) << "written as an existing log, under the lock";
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     names.push_back(entry.path().filename().string());
@@ -470,6 +471,30 @@ TEST_F(BoardWritesMeanwhileTest, SteppedBackLogStartIsTheRunsAndTheHoursTheBoard
   const char stepped[] = "09-30-90";
   std::copy(stepped, stepped + 8, want.begin() + 1);
   EXPECT_EQ(ReadFileBytes(kLogFileName), want);
+}
+
+// Another copy of the program, started on the same day, stepped LogStart
+// back alike and saved first: the same log, whose hours are merged.
+TEST_F(BoardWritesMeanwhileTest, LogStartSteppedBackByAnotherCopyIsTheSameLog) {
+  std::vector<uint8_t> start = SampleRecord();
+  const char today[] = "10-01-90";
+  start[0] = 8;
+  std::copy(today, today + 8, start.begin() + 1);
+  WriteFileBytes(kLogFileName, start);
+  Load();
+  run_.data.today = today;
+  StepBackLogStart(run_.data);
+  run_.data.log.hour_minutes[3] = 42;
+  run_.data.hours_changed.set(3);
+  std::vector<uint8_t> other = start;
+  const char stepped[] = "09-30-90";
+  std::copy(stepped, stepped + 8, other.begin() + 1);
+  other[kHourMinutesOffset + 2 * 5] = 77;  // the other copy's edit
+  WriteFileBytes(kLogFileName, other);
+  EXPECT_EQ(Save(), -1);
+  const std::vector<uint8_t> saved = ReadFileBytes(kLogFileName);
+  EXPECT_EQ(Hour(saved, 3), 42) << "this run's edit";
+  EXPECT_EQ(Hour(saved, 5), Hour(other, 5)) << "the other copy's edit";
 }
 
 TEST_F(BoardWritesMeanwhileTest, NewLogStartOnDiskGetsTheRunsRecordWhole) {

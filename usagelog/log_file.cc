@@ -86,9 +86,12 @@ MaybeLogError ReadRecord(LogHandle& log, UsageLog& record) {
 UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length) {
   if (length != kRecordSize) return data.log;
   UsageLog saved = DecodeUsageLog(on_disk);
-  if (saved.log_start_length != data.log_as_read.log_start_length ||
-      saved.log_start_chars != data.log_as_read.log_start_chars)
-    return data.log;
+  auto same_start = [&](const UsageLog& other) {
+    return saved.log_start_length == other.log_start_length && saved.log_start_chars == other.log_start_chars;
+  };
+  // The LogStart read at start-up, or the one this run stepped back to,
+  // which another copy of the program saving meanwhile steps back alike.
+  if (!same_start(data.log_as_read) && !same_start(data.log)) return data.log;
   // The run's LogStart: the same as the file's, or stepped back from it.
   saved.log_start_length = data.log.log_start_length;
   saved.log_start_chars = data.log.log_start_chars;
@@ -115,11 +118,12 @@ MaybeLogError LogSave::Open() {
   return OpenExisting(fd);
 }
 
-// Takes the open log: the same file as at start-up, read back, and a
-// longer file cut to one record.
+// Takes the open log: the same file as at start-up, locked (when the lock
+// can be had), read back, and a longer file cut to one record.
 MaybeLogError LogSave::OpenExisting(int fd) {
   log_.Hold(fd);
   if (MaybeLogError error = CheckSameFile()) return error;
+  locked_ = files_.Lock(fd, kLockWaitMs) == 0;
   if (MaybeLogError error = ReadBack()) return error;
   // Cutting a longer file first keeps the old record whole if the run dies
   // before the write.
@@ -214,6 +218,10 @@ MaybeLogError LogSave::Finish() {
   if (!created_ && files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
   errno = 0;
   if (created_ && files_.SyncDirectoryOf(place_.name) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
+  // The close gives the lock back too; Windows asks for it to be given back
+  // first.
+  if (locked_) files_.Unlock(log_.fd());
+  locked_ = false;
   errno = 0;
   if (log_.Close() != 0) return Failed(FileOperation::kCloseAfterSave, ErrnoOr(EIO));
   return std::nullopt;

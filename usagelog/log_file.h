@@ -49,6 +49,10 @@ struct LogError {
 };
 using MaybeLogError = std::optional<LogError>;
 
+// How long a save waits for another copy of the program to finish its
+// save of the same log; then it goes on without the lock.
+constexpr int kLockWaitMs = 1000;
+
 // Where start-up found the log: its name, whether that was a symbolic link,
 // and then the file it led to. A save writes only through a link that was
 // there, and only to that file, and makes a log that has gone anew under
@@ -102,7 +106,8 @@ MaybeLogError ReadRecord(LogHandle& log, UsageLog& record);
 // The record a save writes over `on_disk`, the `length` bytes the file
 // holds now: the run's record, with every field the run did not change
 // taken from the file; the run's record whole when the file holds no whole
-// record or another LogStart than at start-up (the board began anew).
+// record, or a LogStart other than at start-up and other than the run's
+// own stepped back (the board began anew).
 UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length);
 
 // One save of the record, in the order Open, Write, Finish. A step that
@@ -110,11 +115,17 @@ UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long leng
 // alone, or (after a failed flush or close) the new record. A log that has
 // gone since start-up is made anew where nobody sees it and named only
 // once it holds the whole record on disk: it appears whole or not at all.
+//
+// An existing log is locked against other copies of this program from
+// before it is read back until it is closed, so that two saves at once
+// take turns and keep both edits; a lock not had within kLockWaitMs (or
+// not to be had at all) is gone without. The board takes no lock: what it
+// writes meanwhile is merged as RecordToSave says.
 class LogSave {
  public:
   LogSave(FileOps& files, const LogPlace& place) : files_(files), place_(place), log_(files) {}
 
-  // Opens the log where start-up found it, reads back what it
+  // Opens and locks the log where start-up found it, reads back what it
   // holds and cuts a longer file to one record; or, when it has gone, makes
   // the unseen file of a new one.
   MaybeLogError Open();
@@ -142,6 +153,7 @@ class LogSave {
   const LogPlace& place_;
   LogHandle log_;
   bool created_ = false;
+  bool locked_ = false;
   RecordBytes old_bytes_{};
   ssize_t old_length_ = 0;
 };

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "usagelog/faulty_file_ops.h"
@@ -139,6 +141,8 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
        {FileOperation::kWrite, EFBIG}},
       {"write short, then disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, true}, kWrite,
        {FileOperation::kWrite, kErrorShortWrite}},
+      // An advisory lock that cannot be had keeps no save from the log.
+      {"no lock", Fault{FileCall::kLock, 1, ENOLCK, false}, kNone, {}},
       {"flush", Fault{FileCall::kSync, 1, EIO, false}, kFinish, {FileOperation::kFlush, EIO}},
       {"close", Fault{FileCall::kClose, 1, EIO, false}, kFinish, {FileOperation::kCloseAfterSave, EIO}},
   };
@@ -200,6 +204,66 @@ TEST(LogFileTest, TheLogsNameInAnyCase) {
     EXPECT_EQ(OpenLog(log, place), c.opens);
     EXPECT_EQ(place.name, c.log);
   }
+}
+
+// A save that finds the log locked by another copy of the program waits
+// for it, and then reads back what that copy wrote: both changes are kept.
+TEST(LogFileTest, SaveWaitsForAnotherCopysLockAndKeepsItsChange) {
+  ScopedTempDir dir;
+  WriteFileBytes(kLogFileName, TypicalLog());
+  SystemFileOps other;
+  const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(other.Lock(theirs, 0), 0);
+  std::thread other_copy([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    RecordBytes record = TypicalRecord();
+    record[kHourMinutesOffset + 2 * 5] = 77;
+    other.WriteAt(theirs, record.data(), record.size(), 0);
+    other.Unlock(theirs);
+  });
+  FaultyFileOps files;
+  LogData data;
+  data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
+  data.log.hour_minutes[1] = 84;
+  data.hours_changed.set(1);
+  const LogPlace place;
+  LogSave save(files, place);
+  EXPECT_EQ(save.Open(), std::nullopt);
+  other_copy.join();
+  EXPECT_EQ(save.Write(data), std::nullopt);
+  EXPECT_EQ(save.Finish(), std::nullopt);
+  other.Close(theirs);
+  const std::vector<uint8_t> saved = ReadFileBytes(kLogFileName);
+  EXPECT_EQ(saved[kHourMinutesOffset + 2 * 1], 84) << "this run's change";
+  EXPECT_EQ(saved[kHourMinutesOffset + 2 * 5], 77) << "the other copy's change";
+}
+
+// A copy that holds the lock for ever keeps the save waiting a second, not
+// longer: the save then goes on without it.
+TEST(LogFileTest, SaveGoesOnWithoutALockNotHadWithinASecond) {
+  ScopedTempDir dir;
+  WriteFileBytes(kLogFileName, TypicalLog());
+  SystemFileOps other;
+  const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(other.Lock(theirs, 0), 0);
+  FaultyFileOps files;
+  LogData data;
+  data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
+  data.log.hour_minutes[1] = 84;
+  data.hours_changed.set(1);
+  const LogPlace place;
+  LogSave save(files, place);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(save.Open(), std::nullopt);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(save.Write(data), std::nullopt);
+  EXPECT_EQ(save.Finish(), std::nullopt);
+  other.Close(theirs);
+  EXPECT_GE(waited, std::chrono::milliseconds(kLockWaitMs - 10));
+  EXPECT_LT(waited, std::chrono::milliseconds(10 * kLockWaitMs));
+  EXPECT_EQ(ReadFileBytes(kLogFileName)[kHourMinutesOffset + 2 * 1], 84);
 }
 
 }  // namespace
