@@ -4,35 +4,46 @@
  *
  *   BUSYPLOT_FAULT=KIND:N:HOW
  *   KIND  open (open, openat), read (read, pread), write (write, pwrite),
- *         ftruncate, fsync (fsync, fdatasync), close
+ *         ftruncate, fsync (fsync, fdatasync), close, tmpfile (an open
+ *         with O_TMPFILE, in any directory), link (link, linkat, renameat2
+ *         to the name), lock (a lock taken with fcntl: F_OFD_SETLK[W],
+ *         F_SETLK[W]; giving one back is not counted)
  *   N     1 for the first call of that kind on the file, 2 for the second...
  *   HOW   an errno name (EIO, ENOSPC, EACCES, EDQUOT, EROFS, EFBIG, EBADF,
- *         EINTR) or number: the call fails with it and does nothing;
+ *         EINTR, EEXIST, EOPNOTSUPP, EAGAIN, ENOLCK, EMFILE, ENFILE) or
+ *         number: the call fails with it and does nothing;
  *         short: a read or write moves half of its bytes;
  *         eof:   a read gives end of file;
  *         full:  a write moves half of its bytes and the next write on the
  *                file, which would move the rest, fails with ENOSPC: a disk
  *                that fills up part way through the record;
+ *         B+E:   a write moves B bytes and the next write on the file fails
+ *                with the error E (10+EIO);
  *         slow:  an fsync takes a second more, signals or not, and then
- *                does its work: a network disk.
+ *                does its work: a network disk;
+ *         delay: the call waits 100 ms, then does what it does: a slow disk.
  *
- * A failed close still releases the descriptor, as close(2) does. */
+ * The file is TIMELOG.BBS in any case of its letters, and the hidden names
+ * beside it that start with ".TIMELOG.BBS.". A failed close still releases
+ * the descriptor, as close(2) does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
-enum Kind { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kKinds };
-enum How { kNone, kError, kShort, kEof, kFull, kSlow };
+enum Kind { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kTmpfile, kLink, kLock, kKinds };
+enum How { kNone, kError, kShort, kEof, kFull, kPart, kStopped, kSlow, kDelay };
 
 static const char* const kKindNames[kKinds] = {"open", "read", "write", "ftruncate", "fsync",
-                                               "close"};
+                                               "close", "tmpfile", "link", "lock"};
 
 static struct {
   int parsed;
@@ -40,7 +51,8 @@ static struct {
   int nth;
   int how;
   int error;
-  int disk_full; /* the write after a "full" one fails */
+  long part_bytes; /* what a "B+E" write moves */
+  int next_write_error; /* the write after a "full" or "B+E" one fails so */
   int counts[kKinds];
 } fault;
 
@@ -53,7 +65,9 @@ static int ErrorNumber(const char* name) {
     int value;
   } kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EDQUOT", EDQUOT},
                  {"EROFS", EROFS},   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINTR", EINTR},
-                 {"EPERM", EPERM},   {"ENOENT", ENOENT}, {"EMFILE", EMFILE}};
+                 {"EPERM", EPERM},   {"ENOENT", ENOENT}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
+                 {"EEXIST", EEXIST}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EAGAIN", EAGAIN},
+                 {"ENOLCK", ENOLCK}};
   for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i)
     if (strcmp(name, kErrors[i].name) == 0) return kErrors[i].value;
   return atoi(name);
@@ -83,27 +97,37 @@ static void Parse(void) {
   fault.nth = atoi(nth);
   if (strcmp(how, "short") == 0) fault.how = kShort;
   else if (strcmp(how, "eof") == 0) fault.how = kEof;
-  else if (strcmp(how, "full") == 0) fault.how = kFull;
+  else if (strcmp(how, "full") == 0) fault.how = kFull, fault.error = ENOSPC;
   else if (strcmp(how, "slow") == 0) fault.how = kSlow;
-  else fault.how = kError, fault.error = ErrorNumber(how);
+  else if (strcmp(how, "delay") == 0) fault.how = kDelay;
+  else if (strchr(how, '+')) {
+    fault.how = kPart;
+    fault.part_bytes = atol(how);
+    fault.error = ErrorNumber(strchr(how, '+') + 1);
+  } else fault.how = kError, fault.error = ErrorNumber(how);
 }
 
 /* Counts a call of that kind on the file; returns how it is to fail. */
 static int Fails(int kind) {
   Parse();
   const int n = ++fault.counts[kind];
-  if (kind == kWrite && fault.disk_full) {
-    fault.disk_full = 0;
-    return kError;
-  }
+  if (kind == kWrite && fault.next_write_error) return kStopped;
   if (fault.how == kNone || kind != fault.kind || n != fault.nth) return kNone;
+  if (fault.how == kDelay) {
+    const int error = errno;
+    const struct timespec pause = {0, 100 * 1000 * 1000};
+    nanosleep(&pause, NULL);
+    errno = error;
+    return kNone;
+  }
   return fault.how;
 }
 
 static int IsLogName(const char* path) {
   if (!path) return 0;
   const char* base = strrchr(path, '/');
-  return strcmp(base ? base + 1 : path, "TIMELOG.BBS") == 0;
+  base = base ? base + 1 : path;
+  return strcasecmp(base, "TIMELOG.BBS") == 0 || strncmp(base, ".TIMELOG.BBS.", 13) == 0;
 }
 
 static int IsTracked(int fd) { return fd >= 0 && fd < kMaxFds && tracked[fd]; }
@@ -126,10 +150,16 @@ static void* Next(const char* name) { return dlsym(RTLD_NEXT, name); }
 typedef int (*OpenFn)(const char*, int, ...);
 typedef int (*OpenatFn)(int, const char*, int, ...);
 
+static int IsTmpfile(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+/* Whether the open is one of the file's: by its name, or of a file with no
+ * name (the program makes no other). */
+static int IsLogOpen(const char* path, int flags) { return IsTmpfile(flags) || IsLogName(path); }
+
 /* An open of the file that is to fail does not happen at all. */
-static int OpenFails(const char* path) {
-  if (!IsLogName(path)) return 0;
-  if (Fails(kOpen) == kError) {
+static int OpenFails(const char* path, int flags) {
+  if (!IsLogOpen(path, flags)) return 0;
+  if (Fails(IsTmpfile(flags) ? kTmpfile : kOpen) == kError) {
     errno = fault.error;
     return 1;
   }
@@ -146,10 +176,10 @@ static mode_t ModeOf(int flags, va_list args) {
     va_start(args, flags);                               \
     const mode_t mode = ModeOf(flags, args);             \
     va_end(args);                                        \
-    if (OpenFails(path)) return -1;                      \
+    if (OpenFails(path, flags)) return -1;               \
     RESOLVE(OpenFn, #name);                              \
     const int fd = real(path, flags, mode);              \
-    if (IsLogName(path)) Track(fd);                      \
+    if (IsLogOpen(path, flags)) Track(fd);               \
     return fd;                                           \
   }
 #define DEFINE_OPENAT(name)                                     \
@@ -158,10 +188,10 @@ static mode_t ModeOf(int flags, va_list args) {
     va_start(args, flags);                                      \
     const mode_t mode = ModeOf(flags, args);                    \
     va_end(args);                                               \
-    if (OpenFails(path)) return -1;                             \
+    if (OpenFails(path, flags)) return -1;                      \
     RESOLVE(OpenatFn, #name);                                   \
     const int fd = real(dir, path, flags, mode);                \
-    if (IsLogName(path)) Track(fd);                             \
+    if (IsLogOpen(path, flags)) Track(fd);                      \
     return fd;                                                  \
   }
 DEFINE_OPEN(open)
@@ -209,11 +239,18 @@ static ssize_t WriteAllowance(int fd, size_t size) {
   if (!IsTracked(fd)) return (ssize_t)size;
   switch (Fails(kWrite)) {
     case kError:
-      errno = fault.how == kFull ? ENOSPC : fault.error;
+      errno = fault.error;
+      return -1;
+    case kStopped:
+      errno = fault.next_write_error;
+      fault.next_write_error = 0;
       return -1;
     case kFull:
-      fault.disk_full = 1;
+      fault.next_write_error = ENOSPC;
       return (ssize_t)(size > 1 ? size / 2 : size);
+    case kPart:
+      fault.next_write_error = fault.error;
+      return (ssize_t)((size_t)fault.part_bytes < size ? (size_t)fault.part_bytes : size);
     case kShort: return (ssize_t)(size > 1 ? size / 2 : size);
     default: return (ssize_t)size;
   }
@@ -286,3 +323,54 @@ int close(int fd) {
   }
   return real(fd);
 }
+
+/* A new name for the file: made by link or linkat, or by a rename that
+ * replaces nothing. */
+static int LinkFails(const char* to) {
+  if (!IsLogName(to) || Fails(kLink) != kError) return 0;
+  errno = fault.error;
+  return 1;
+}
+
+int link(const char* from, const char* to) {
+  typedef int (*Fn)(const char*, const char*);
+  if (LinkFails(to)) return -1;
+  RESOLVE(Fn, "link");
+  return real(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  typedef int (*Fn)(int, const char*, int, const char*, int);
+  if (LinkFails(to)) return -1;
+  RESOLVE(Fn, "linkat");
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  typedef int (*Fn)(int, const char*, int, const char*, unsigned);
+  if (LinkFails(to)) return -1;
+  RESOLVE(Fn, "renameat2");
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+/* fcntl's third argument is an int or a pointer, passed alike on the
+ * systems this runs on. Only a lock taken on the file is counted. */
+#define DEFINE_FCNTL(name)                                                         \
+  int name(int fd, int command, ...) {                                             \
+    typedef int (*Fn)(int, int, void*);                                            \
+    va_list args;                                                                  \
+    va_start(args, command);                                                       \
+    void* argument = va_arg(args, void*);                                          \
+    va_end(args);                                                                  \
+    const int locking = command == F_SETLK || command == F_SETLKW ||               \
+                        command == F_OFD_SETLK || command == F_OFD_SETLKW;         \
+    if (locking && IsTracked(fd) && ((struct flock*)argument)->l_type != F_UNLCK && \
+        Fails(kLock) == kError) {                                                  \
+      errno = fault.error;                                                         \
+      return -1;                                                                   \
+    }                                                                              \
+    RESOLVE(Fn, #name);                                                            \
+    return real(fd, command, argument);                                            \
+  }
+DEFINE_FCNTL(fcntl)
+DEFINE_FCNTL(fcntl64)

@@ -11,6 +11,8 @@ BUSYPLOT_FAULT which call on TIMELOG.BBS fails and how."""
 import argparse
 import concurrent.futures
 import os
+import re
+import resource
 import shutil
 import stat
 import sys
@@ -60,11 +62,30 @@ def swap_in_link(log, old):
     os.symlink("OTHER.BBS", log)
 
 
-def fifo_at_start(log):
+def fifo_at_start(log, old):
     os.mkfifo(log)
 
 
-def link_to_dev_zero_at_start(log):
+def write_old(name):
+    """A start that writes the old record under `name` beside the log."""
+    def start(log, old):
+        with open(os.path.join(os.path.dirname(log), name), "wb") as f:
+            f.write(old)
+    start.__name__ = "write_old_" + name
+    return start
+
+
+def two_names_in_lower_and_mixed_case(log, old):
+    write_old("timelog.bbs")(log, old)
+    write_old("TimeLog.Bbs")(log, old)
+
+
+def exact_name_and_lower_case(log, old):
+    write_old("TIMELOG.BBS")(log, old)
+    write_old("timelog.bbs")(log, old)
+
+
+def link_to_dev_zero_at_start(log, old):
     os.symlink("/dev/zero", log)
 
 
@@ -76,12 +97,18 @@ def new_with_board_hour_5(new):
 # the location of the line (or WINDOW, or None), and what TIMELOG.BBS holds
 # afterwards: "old" (what it held as the save began), "new" (the record of
 # the run), "gone", None (not looked at: no regular file), or a function of
-# the new record. Optional: `start`, which makes the log something odd
-# instead of the old record; `meanwhile`, what another program does to the
-# log after start-up.
-def row(name, fault, keys, status, line, held, start=None, meanwhile=None):
+# the new record. Optional: `start`, which makes the log (given its path
+# and the old record) something else than the old record at TIMELOG.BBS;
+# `meanwhile`, what another program does to the log after start-up;
+# `file_size_limit`, the bytes the run may write to a file from then on;
+# `log_name`, the name whose content `held` describes (the others of the
+# log's names in any case must be gone or hold the old record); `says`,
+# a line the terminal shows (standard error goes there too).
+def row(name, fault, keys, status, line, held, start=None, meanwhile=None, file_size_limit=None,
+        log_name=pty_run.LOG_NAME, says=None):
     return dict(name=name, fault=fault, keys=keys, status=status, line=line, held=held,
-                start=start, meanwhile=meanwhile)
+                start=start, meanwhile=meanwhile, file_size_limit=file_size_limit,
+                log_name=log_name, says=says)
 
 
 ROWS = [
@@ -89,6 +116,10 @@ ROWS = [
     row("nothing fails, save at the exit question", "", SAVE_AT_EXIT, 0, None, "new"),
     row("open at start-up, EACCES", "open:1:EACCES", SAVE_BY_F2, 1, WINDOW, "old"),
     row("open at start-up, EIO", "open:1:EIO", SAVE_BY_F2, 1, WINDOW, "old"),
+    row("open at start-up, EMFILE", "open:1:EMFILE", SAVE_BY_F2, 1, WINDOW, "old",
+        says="busyplot: TIMELOG.BBS: Too many open files"),
+    row("open at start-up, ENFILE", "open:1:ENFILE", SAVE_BY_F2, 1, WINDOW, "old",
+        says="busyplot: TIMELOG.BBS: Too many open files in system"),
     row("read at start-up, EIO", "read:1:EIO", SAVE_BY_F2, 5, "0001:0000", "old"),
     row("read at start-up, short", "read:1:short", SAVE_BY_F2, 0, None, "new"),
     row("read at start-up, end of file", "read:1:eof", SAVE_BY_F2, 100, "0001:0000", "old"),
@@ -106,6 +137,12 @@ ROWS = [
     row("write, EIO", "write:1:EIO", SAVE_BY_F2, 5, "0004:0001", "old"),
     row("write, short", "write:1:short", SAVE_BY_F2, 0, None, "new"),
     row("write, disk full part way", "write:1:full", SAVE_BY_F2, 101, "0004:0001", "old"),
+    row("write, 10 bytes then EIO", "write:1:10+EIO", SAVE_BY_F2, 5, "0004:0001", "old"),
+    row("write, 10 bytes then EDQUOT", "write:1:10+EDQUOT", SAVE_BY_F2, 101, "0004:0001", "old"),
+    row("write, file-size limit of 40 bytes", "", SAVE_BY_F2, 27, "0004:0001", "old",
+        file_size_limit=40),
+    row("write, file-size limit of 0 bytes", "", SAVE_BY_F2, 27, "0004:0001", "old",
+        file_size_limit=0),
     row("write, disk full part way over a log rewritten to 10 bytes", "write:1:full",
         SAVE_BY_F2, 101, "0004:0001", "old", meanwhile=rewrite_to_ten_bytes),
     row("fsync, EIO", "fsync:1:EIO", SAVE_BY_F2, 5, "0006:0001", "new"),
@@ -121,6 +158,27 @@ ROWS = [
         meanwhile=remove_log),
     row("log removed meanwhile, the new one cannot be filled", "write:1:ENOSPC", SAVE_BY_F2,
         101, "0004:0001", "gone", meanwhile=remove_log),
+    row("log removed meanwhile, the new one cannot be made", "tmpfile:1:EACCES", SAVE_BY_F2,
+        13, "0003:0001", "gone", meanwhile=remove_log),
+    row("log removed meanwhile, made anew without a file with no name", "tmpfile:1:EOPNOTSUPP",
+        SAVE_BY_F2, 0, None, "new", meanwhile=remove_log),
+    row("log removed meanwhile, the new one cannot be named", "link:1:EIO", SAVE_BY_F2,
+        5, "000A:0001", "gone", meanwhile=remove_log),
+    row("log removed meanwhile, the new one flushed, EIO", "fsync:1:EIO", SAVE_BY_F2,
+        5, "0006:0001", "gone", meanwhile=remove_log),
+    row("log removed meanwhile, file-size limit of 40 bytes", "", SAVE_BY_F2, 27, "0004:0001",
+        "gone", meanwhile=remove_log, file_size_limit=40),
+    row("the lock cannot be had, the save goes on", "lock:1:ENOLCK", SAVE_BY_F2, 0, None, "new"),
+    row("the lock is busy, the save goes on after a second", "lock:1:EAGAIN", SAVE_BY_F2, 0, None,
+        "new"),
+    row("the log as timelog.bbs", "", SAVE_BY_F2, 0, None, "new",
+        start=write_old("timelog.bbs"), log_name="timelog.bbs"),
+    row("the log as timelog.bbs, removed meanwhile, made anew so", "", SAVE_BY_F2, 0, None, "new",
+        start=write_old("timelog.bbs"), log_name="timelog.bbs", meanwhile=remove_log),
+    row("two names in other cases: none is the log", "", SAVE_BY_F2, 1, WINDOW, "old",
+        start=two_names_in_lower_and_mixed_case, log_name="timelog.bbs"),
+    row("the exact name and another case: the exact one is the log", "", SAVE_BY_F2, 0, None,
+        "new", start=exact_name_and_lower_case),
     row("the board adds minutes meanwhile", "", SAVE_BY_F2, 0, None, new_with_board_hour_5,
         meanwhile=board_adds_300_to_hour_5),
     row("a FIFO at start-up", "", SAVE_BY_F2, 1, WINDOW, None, start=fifo_at_start),
@@ -133,13 +191,18 @@ ROWS = [
 ]
 
 
+def written_text(run):
+    """Everything the program wrote to the terminal, as text."""
+    return bytes(run.data).decode("utf-8", "replace")
+
+
 def run_row(program, preload, row, scratch):
     for attempt in range(2):  # again only if the date changed during the run
         old, new, today = pty_run.old_and_new_record()
         work = tempfile.mkdtemp(dir=scratch)
-        log = os.path.join(work, pty_run.LOG_NAME)
+        log = os.path.join(work, row["log_name"])
         if row["start"]:
-            row["start"](log)
+            row["start"](os.path.join(work, pty_run.LOG_NAME), old)
         else:
             with open(log, "wb") as f:
                 f.write(old)
@@ -147,6 +210,8 @@ def run_row(program, preload, row, scratch):
                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
         run = pty_run.start(program, work, env)
         run.settle()
+        if row["file_size_limit"] is not None and not run.exited():
+            resource.prlimit(run.pid, resource.RLIMIT_FSIZE, (row["file_size_limit"],) * 2)
         before_save = old
         if row["meanwhile"] and not run.exited():
             row["meanwhile"](log, old)
@@ -169,6 +234,16 @@ def run_row(program, preload, row, scratch):
             with open(other, "rb") as f:
                 link_untouched = f.read() == b"o" * 14000
         gone = not os.path.lexists(log)
+        # Nothing else of the log's: no hidden name left, no other name in
+        # another case made or changed.
+        leftovers = []
+        for entry in sorted(os.listdir(work)):
+            path = os.path.join(work, entry)
+            if entry.startswith("." + pty_run.LOG_NAME + "."):
+                leftovers.append(entry + " left")
+            elif (entry.upper() == pty_run.LOG_NAME and entry != row["log_name"] and
+                  (os.path.islink(path) or open(path, "rb").read() != old)):
+                leftovers.append(entry + " made or changed")
         shutil.rmtree(work, ignore_errors=True)
         if pty_run.today_text() == today:
             break
@@ -188,8 +263,17 @@ def run_row(program, preload, row, scratch):
             problems.append("no line %r (found %r)" % (line, text[at:at + 31] if at >= 0 else None))
     if want_line in (None, WINDOW) and "Runtime error" in text:
         problems.append("a Runtime error line where none belongs")
+    if row["says"] and not re.search(re.escape(row["says"]) + r"\r?\n", written_text(run)):
+        problems.append("no %r on the terminal" % row["says"])
+    problems.extend(leftovers)
     if not run.modes_restored():
         problems.append("terminal modes not restored")
+    if row["says"]:
+        # The line goes out after the terminal is given back: the restore
+        # is what comes before it.
+        at = bytes(run.data).rfind(row["says"].encode())
+        if at >= 0:
+            run.data = run.data[:at]
     if not run.restored_at_end():
         problems.append("cursor or auto-wrap not restored by the last bytes")
     if want_file is None:
