@@ -210,6 +210,17 @@ int PosixFileOps::Sync(int fd) {
   return r;
 }
 
+// Open-file-description locks where the system has them: they belong to this
+// opening of the log, not to the process, so no other descriptor's close
+// drops them.
+int PosixFileOps::LockCommand() const {
+#ifdef F_OFD_SETLK
+  return file_description_locks_ ? F_OFD_SETLK : F_SETLK;
+#else
+  return F_SETLK;
+#endif
+}
+
 int PosixFileOps::Lock(int fd, int wait_ms) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -217,11 +228,7 @@ int PosixFileOps::Lock(int fd, int wait_ms) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-    const int command = file_description_locks_ ? F_OFD_SETLK : F_SETLK;
-#else
-    const int command = F_SETLK;
-#endif
+    const int command = LockCommand();
     if (::fcntl(fd, command, &lock) == 0) return 0;
     if (errno == EINVAL && command != F_SETLK) {  // a kernel without them
       file_description_locks_ = false;
@@ -246,12 +253,7 @@ int PosixFileOps::Unlock(int fd) {
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  const int command = file_description_locks_ ? F_OFD_SETLK : F_SETLK;
-#else
-  const int command = F_SETLK;
-#endif
-  return ::fcntl(fd, command, &lock);
+  return ::fcntl(fd, LockCommand(), &lock);
 }
 
 int PosixFileOps::SyncDirectoryOf(const std::string& name) {

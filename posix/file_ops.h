@@ -47,6 +47,9 @@ class PosixFileOps : public usagelog::FileOps {
   bool NoHandleLeft(int error) override;
 
  private:
+  // F_OFD_SETLK, or F_SETLK where the system has no such locks.
+  int LockCommand() const;
+
   bool nameless_files_;
   bool file_description_locks_ = true;
   // The files made by CreateUnseen and not linked yet, by descriptor: their

@@ -4,12 +4,6 @@
 // WriteConsoleOutputW, one rectangle around what changed per flush.
 #include "windows/console.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

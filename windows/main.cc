@@ -1,11 +1,5 @@
 // busyplot.exe: the usage graph of TIMELOG.BBS on the Windows console, or
 // written out with --print.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

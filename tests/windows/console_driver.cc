@@ -7,12 +7,6 @@
 // their own (texts, the normal colours, the "^C" line).
 //   console_driver BUSYPLOT_EXE
 // Exits 0 when all holds, 1 on a failure, 77 when there is no console.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>
