@@ -21,6 +21,7 @@
 #include "console/exit_status.h"
 #include "console/keys.h"
 #include "posix/signals.h"
+#include "posix/terminfo.h"
 #include "terminal/key_decoder.h"
 
 namespace posix {
@@ -160,6 +161,8 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);
+  // The terminal's shortcuts, as its description names them.
+  writer_.SetCapabilities(TerminfoCapabilities(term, output_fd));
 
   // Until the program first clears the screen, its cursor is wherever the
   // terminal's stood; ESC 8 brings it back there.

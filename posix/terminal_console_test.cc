@@ -96,12 +96,14 @@ class TerminalConsoleTest : public ::testing::Test {
       }
     close(out);
   }
-  // Changes every cell and presents it.
+  // Changes every cell and presents it, in letters no shortcut of the
+  // terminal's (REP) can shorten: some kilobytes a frame.
   void DrawSomething() {
     for (int round = 0; round < 4; ++round) {
       for (int row = 1; row <= kRows; ++row)
         for (int column = 1; column <= kColumns; ++column)
-          console_->SetCell(column, row, Cell{static_cast<uint8_t>('a' + round), 0x1F});
+          console_->SetCell(column, row,
+                            Cell{static_cast<uint8_t>('a' + (round + row + column) % 26), 0x1F});
       console_->Flush();
     }
   }

@@ -1,8 +1,11 @@
 // The frame writer: cells to UTF-8 and escape sequences, changed cells only.
-// It uses nothing tmux, screen and the Linux console do not all honour: CUP,
-// CHA, VPA, the relative moves, CR, LF, BS, the 16-colour SGR forms and
-// ED 2. It never relies on an erase filling with the current colour, and
-// never on where a terminal leaves the cursor after its last column.
+// Unless the terminal's description says more (Capabilities), it uses
+// nothing tmux, screen and the Linux console do not all honour: CUP, CHA,
+// VPA, the relative moves, CR, LF, BS, EL and ED 2 in the default colours
+// and the 16-colour SGR forms. With background-colour erase, a clear (and
+// EL, ECH) may fill with another background; REP and ECH only where the
+// description names them. It never relies on where a terminal leaves the
+// cursor after its last column.
 #include "terminal/frame_writer.h"
 
 #include <algorithm>
@@ -374,22 +377,118 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span
         shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
       pen_ = entry.pen;
       at_ = entry.at;
-      for (int c = span.first; c <= span.last; ++c) DrawCell(out, screen, span.row, c, span.last);
+      for (int c = span.first; c <= span.last;) {
+        const Look look = LookOf(screen[Index(span.row, c)]);
+        int count = 1;
+        while (c + count <= span.last &&
+               SameLook(LookOf(screen[Index(span.row, c + count)]), look))
+          ++count;
+        if (count == 1 || !DrawRun(out, screen, span.row, c, count, span.last)) {
+          for (int k = 0; k < count; ++k) DrawCell(out, screen, span.row, c + k, span.last);
+        }
+        c += count;
+      }
     }
   }
   return out;
 }
 
-std::string FrameWriter::ClearTerminal() {
+void FrameWriter::SetCapabilities(const Capabilities& caps) {
+  // A code page 437 terminal may be as old as ANSI.SYS: nothing beyond the
+  // safe bytes. REP repeats a glyph as the terminal read it, which only
+  // UTF-8 is sure of.
+  caps_ = charset_ == Charset::kCp437 ? Capabilities{} : caps;
+  if (charset_ != Charset::kUtf8) caps_.repeat = false;
+}
+
+bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int column, int count,
+                          int last) {
+  const Look look = LookOf(screen[Index(row, column)]);
+  const int end = column + count - 1;
+  Pen scratch = pen_;
+  const size_t glyph = GlyphBytes(charset_, scratch, look.glyph).size();
+  const size_t plain = glyph * static_cast<size_t>(count);
+  enum { kNone, kRepeat, kEraseLine, kEraseCharacters } pick = kNone;
+  size_t best = plain;
+  if (caps_.repeat) {
+    const size_t repeat = glyph + Csi(count - 1, 'b').size();
+    if (repeat < best) best = repeat, pick = kRepeat;
+  }
+  // An erase leaves blanks in the current background, or (without
+  // background-colour erase) in one that is sure only when it is the
+  // default.
+  const bool erasable = look.foreground == kAnyColour &&
+                        (caps_.background_erase || look.background == kDefaultColour);
+  // EL clears to the terminal's edge: only where that is the run's end.
+  if (erasable && end == VisibleColumns() && columns_ <= kColumns && 3 < best)
+    best = 3, pick = kEraseLine;
+  if (erasable && caps_.erase_characters) {
+    const size_t erase = Csi(count, 'X').size() + (end < last ? Csi(count, 'C').size() : 0);
+    if (erase < best) best = erase, pick = kEraseCharacters;
+  }
+  if (pick == kNone) return false;
+  if (pick == kRepeat) {
+    DrawCell(out, screen, row, column, last);
+    out += Csi(count - 1, 'b');
+  } else {
+    out += PenChange(pen_, look);
+    out += pick == kEraseLine ? std::string("\x1b[K") : Csi(count, 'X');
+    // The cursor stays where the erase began, unless the span goes on.
+    if (pick == kEraseCharacters && end < last) out += Csi(count, 'C');
+  }
+  for (int c = column; c <= end; ++c) {
+    const int i = Index(row, c);
+    shown_[i] = look;
+    known_[i] = true;
+    pending_[i] = false;
+  }
+  at_.row = row;
+  if (pick == kRepeat || end < last) {
+    if (end >= VisibleColumns())
+      at_.column.reset();
+    else
+      at_.column = end + 1;
+  } else {
+    at_.column = column;
+  }
+  return true;
+}
+
+uint8_t FrameWriter::ClearBackground(const Screen& screen) const {
+  // A clear reaches every cell of the terminal: one larger than the PC's
+  // screen is cleared in its own colours around it.
+  if (!caps_.background_erase || giving_back_ || columns_ > kColumns || rows_ > kRows)
+    return kDefaultColour;
+  std::array<int, kDefaultColour + 1> blanks{};
+  for (int row = 1; row <= VisibleRows(); ++row)
+    for (int column = 1; column <= VisibleColumns(); ++column) {
+      // The looks after the clear: the normal colours are the PC's then.
+      const Look look = LookOf(screen[Index(row, column)], false, charset_);
+      if (look.foreground == kAnyColour && look.background <= kDefaultColour)
+        ++blanks[look.background];
+    }
+  uint8_t best = kDefaultColour;
+  for (uint8_t c = 0; c < kDefaultColour; ++c)
+    if (blanks[c] > blanks[best]) best = c;
+  return best;
+}
+
+std::string FrameWriter::ClearTerminal(const Screen& screen) {
   std::string out;
-  // Terminals fill an erase with the current background: default it.
-  if (!pen_.known || pen_.foreground != kDefaultColour || pen_.background != kDefaultColour) {
+  // Terminals fill an erase with the current background: default it, or
+  // (where they are known to) set the one most blanks will be in.
+  const uint8_t background = ClearBackground(screen);
+  const Look blank{' ', kAnyColour, background};
+  if (background != kDefaultColour) {
+    out += PenChange(pen_, blank);
+  } else if (!pen_.known || pen_.foreground != kDefaultColour ||
+             pen_.background != kDefaultColour) {
     out += "\x1b[m";
     pen_.known = true;
     pen_.foreground = pen_.background = kDefaultColour;
   }
   out += "\x1b[H\x1b[2J";
-  shown_.fill(Look{' ', kAnyColour, kDefaultColour});
+  shown_.fill(blank);
   known_.fill(true);
   at_ = {1, 1};
   clear_pending_ = repaint_pending_ = false;
@@ -412,12 +511,30 @@ std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& sc
     }
     if (!differs && !(repaint && known_[i])) continue;
     pending_[i] = true;
-    if (!spans.empty() && spans.back().row == row && spans.back().last == column - 1)
+    if (!spans.empty() && spans.back().row == row && spans.back().last == column - 1) {
       spans.back().last = column;
-    else
+    } else if (!spans.empty() && spans.back().row == row && JoinsRun(screen, spans.back(), column)) {
+      // A few cells between that look as this one does: drawn again, they
+      // make one run for REP or ECH to cover.
+      for (int c = spans.back().last + 1; c < column; ++c) pending_[Index(row, c)] = true;
+      spans.back().last = column;
+    } else {
       spans.push_back({row, column, column});
+    }
   }
   return spans;
+}
+
+bool FrameWriter::JoinsRun(const Screen& screen, const Span& before, int column) const {
+  if (!caps_.repeat && !caps_.erase_characters) return false;
+  if (column - before.last - 1 > kMaxBridge) return false;
+  const Look look = LookOf(screen[Index(before.row, column)]);
+  if (!caps_.repeat && look.foreground != kAnyColour) return false;
+  for (int c = before.last + 1; c < column; ++c) {
+    const int i = Index(before.row, c);
+    if (!known_[i] || !SameLook(LookOf(screen[i]), look)) return false;
+  }
+  return true;
 }
 
 std::vector<FrameWriter::Order> FrameWriter::PlanDrawOrders(const std::vector<Span>& spans) {
@@ -527,7 +644,7 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
 
 std::string FrameWriter::DrawChanges(const Screen& screen) {
   std::string out;
-  if (clear_pending_) out += ClearTerminal();
+  if (clear_pending_) out += ClearTerminal(screen);
   const std::vector<Span> spans = CollectChangedSpans(screen);
   out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
   // Every drawing ends in the ASCII set: text written past the writer, and

@@ -31,6 +31,15 @@ enum class PrintFormat : uint8_t {
 std::string PrintScreen(const console::Screen& screen, PrintFormat format,
                         Charset charset = Charset::kUtf8);
 
+// What a terminal does beyond what every terminal honours, as its
+// description (terminfo) says: each lets the writer send fewer bytes. None
+// is assumed where it is not known.
+struct Capabilities {
+  bool background_erase = false;  // an erase fills with the current background (bce)
+  bool erase_characters = false;  // ECH, ESC [ n X
+  bool repeat = false;            // REP, ESC [ n b: the last glyph n times more
+};
+
 class FrameWriter {
  public:
   // `shown` is what the terminal is taken to show at start: screen memory
@@ -69,6 +78,8 @@ class FrameWriter {
   // shown, as the PC's. Off for terminals that would print the sequence
   // (the Linux console, whose cursor is an underline anyway).
   void SetCursorShapes(bool on) { cursor_shapes_ = on; }
+  // What the terminal can do beyond the safe bytes (REP only in UTF-8).
+  void SetCapabilities(const Capabilities& caps);
   // True once the underline shape has been sent: the terminal's own shape
   // must be put back at the end.
   bool ShapeChanged() const { return shape_sent_; }
@@ -168,10 +179,14 @@ class FrameWriter {
   // must be drawn (marked in pending_); the orders worth trying; drawing the
   // spans in whichever order sends the fewest bytes; and the cursor put in
   // place, shaped and shown.
-  std::string ClearTerminal();
+  std::string ClearTerminal(const console::Screen& screen);
   // The clear when one is due, then the spans.
   std::string DrawChanges(const console::Screen& screen);
   std::vector<Span> CollectChangedSpans(const console::Screen& screen);
+  // Whether the cells between a span and a changed cell at `column` of its
+  // row all look as that cell does (and the terminal has a shortcut for a
+  // run of them).
+  bool JoinsRun(const console::Screen& screen, const Span& before, int column) const;
   static std::vector<Order> PlanDrawOrders(const std::vector<Span>& spans);
   std::string DrawCheapestOrder(const console::Screen& screen, const std::vector<Span>& spans,
                                 const std::vector<Order>& orders);
@@ -181,6 +196,13 @@ class FrameWriter {
                          const Order& groups);
   // Draws one cell of a span that ends at column `last`.
   void DrawCell(std::string& out, const console::Screen& screen, int row, int column, int last);
+  // Draws `count` like cells from `column` on by a shortcut (REP, ECH, EL)
+  // when one is shorter than the glyphs; false when none is.
+  bool DrawRun(std::string& out, const console::Screen& screen, int row, int column, int count,
+               int last);
+  // The background a clear leaves, and what it costs: with
+  // background-colour erase, the screen's commonest blank one.
+  uint8_t ClearBackground(const console::Screen& screen) const;
 
   // Cells this Render has still to draw.
   std::array<bool, console::kCells> pending_{};
@@ -201,6 +223,7 @@ class FrameWriter {
   Place at_;
   std::optional<bool> cursor_visible_;
   bool cursor_shapes_ = false;
+  Capabilities caps_;
   bool shape_sent_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,13 +55,19 @@ class TestTerminal {
     int background = 0;
   };
 
-  TestTerminal(int columns, int rows)
-      : columns_(columns), rows_(rows), grid_(columns * rows) {}
+  TestTerminal(int columns, int rows, Capabilities caps = {})
+      : columns_(columns), rows_(rows), grid_(columns * rows), caps_(caps) {}
 
   void SetVisible(bool visible) { visible_ = visible; }
   void SetSaved(int column, int row) { saved_column_ = column, saved_row_ = row; }
   // The content is lost, as a terminal may when it is resized.
   void Scramble() { grid_.assign(grid_.size(), Glyph{}); }
+  // A new size: the content lost, the colours and the cursor kept.
+  void Resize(int columns, int rows) {
+    columns_ = columns, rows_ = rows;
+    grid_.assign(static_cast<size_t>(columns * rows), Glyph{});
+    row_ = std::min(row_, rows), column_ = std::min(column_, columns);
+  }
 
   const Glyph& At(int column, int row) const { return grid_[(row - 1) * columns_ + column - 1]; }
   int row() const { return row_; }
@@ -71,6 +78,9 @@ class TestTerminal {
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
       const unsigned char c = bytes[i];
+      const bool repeat = c == 0x1B && bytes.compare(i, 2, "\x1b[") == 0 &&
+                          bytes.find('b', i) == bytes.find_first_not_of("0123456789", i + 2);
+      if (!repeat) last_.reset();  // REP repeats only the glyph just written
       if (c == 0x1B) {
         i = Escape(bytes, i);
       } else if (c == '\r') {
@@ -147,8 +157,22 @@ class TestTerminal {
       Relative(-n);
     } else if (final == 'J') {
       EXPECT_EQ(params[0], 2);
-      EXPECT_EQ(background_, kDefaultBackground) << "erase in a colour";
-      grid_.assign(grid_.size(), Glyph{" ", kDefaultForeground, kDefaultBackground});
+      Erasing();
+      grid_.assign(grid_.size(), Glyph{" ", kDefaultForeground, background_});
+    } else if (final == 'K') {
+      EXPECT_EQ(params[0], 0);
+      Erasing();
+      for (int c = column_; c <= columns_; ++c) grid_[(row_ - 1) * columns_ + c - 1] = {" ", 0, background_};
+    } else if (final == 'X') {
+      EXPECT_TRUE(caps_.erase_characters) << "ECH unknown here";
+      Erasing();
+      for (int c = column_; c < column_ + n && c <= columns_; ++c)
+        grid_[(row_ - 1) * columns_ + c - 1] = {" ", 0, background_};
+    } else if (final == 'b') {
+      EXPECT_TRUE(caps_.repeat) << "REP unknown here";
+      EXPECT_TRUE(last_.has_value()) << "REP after no glyph";
+      const std::string glyph = last_ ? *last_ : "";
+      for (int k = 0; k < n && !glyph.empty(); ++k) Character(glyph, 0);
     } else if (final == 'm') {
       if (!any) params = {0};
       for (int p : params) {
@@ -161,6 +185,13 @@ class TestTerminal {
       ADD_FAILURE() << "unexpected final " << final;
     }
     return j + 1;
+  }
+
+  // An erase in a colour is sure only with background-colour erase; it
+  // leaves the cursor where it is.
+  void Erasing() {
+    EXPECT_TRUE(caps_.background_erase || background_ == kDefaultBackground) << "erase in a colour";
+    EXPECT_TRUE(column_known_) << "erase at an unknown column";
   }
 
   size_t Character(const std::string& b, size_t i) {
@@ -178,6 +209,7 @@ class TestTerminal {
     // Where the cursor is after the last column differs between terminals.
     if (column_ >= columns_) column_known_ = false;
     else ++column_;
+    last_ = b.substr(i, length);
     return i + length;
   }
 
@@ -188,6 +220,8 @@ class TestTerminal {
   int saved_row_ = 1, saved_column_ = 1;
   int foreground_ = kDefaultForeground, background_ = kDefaultBackground;
   bool visible_ = true;
+  Capabilities caps_;
+  std::optional<std::string> last_;  // the glyph just written
 };
 
 bool IsBlank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
@@ -517,7 +551,89 @@ TEST(FrameWriterTest, CursorShapeIsSetOnceWhenShapesAreOn) {
   EXPECT_EQ(Printable(t.writer.Render(t.screen, shown)), Printable("\x1b[?25h")) << "sent once";
 }
 
-TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
+// The shortcuts of a terminal's description, each where it is named and
+// shorter than the glyphs, and never where it is not.
+TEST(FrameWriterTest, ShortcutsOnlyWhereTheTerminalHasThem) {
+  const Capabilities none, bce{true, false, false}, ech{false, true, false},
+      bce_ech{true, true, false}, rep{false, false, true};
+  struct Case {
+    const char* name;
+    Capabilities caps;
+    std::string row;  // row 5 from column 10, in white on blue
+    const char* expected;  // in the bytes, or null: none of ESC [ .. b, X, K
+  };
+  const std::string line(60, '\xCD'), gap = "A" + std::string(40, ' ') + "B";
+  const Case cases[] = {
+      {"REP repeats a frame line", rep, line, "\x1b[59b"},
+      {"no REP: every glyph", none, line, nullptr},
+      {"ECH erases blanks and moves past them", bce_ech, gap, "\x1b[40X\x1b[40C"},
+      {"no ECH in a colour without bce", ech, gap, nullptr},
+      {"EL erases to the end of the row", bce, std::string(71, ' '), "\x1b[K"},
+      {"no erase in a colour without bce", none, std::string(71, ' '), nullptr},
+  };
+  for (const Case& c : cases) {
+    Screen screen = BlankScreen();
+    FrameWriter writer(screen, kColumns, kRows);
+    writer.SetCapabilities(c.caps);
+    TestTerminal terminal(kColumns, kRows, c.caps);
+    writer.Clear();
+    terminal.Feed(writer.Render(screen, kHidden));
+    Put(screen, 10, 5, c.row, 0x1F);
+    const std::string bytes = writer.Render(screen, kHidden);
+    terminal.Feed(bytes);
+    ExpectShows(terminal, screen, kColumns, kRows);
+    if (c.expected) {
+      EXPECT_NE(bytes.find(c.expected), std::string::npos) << c.name << ": " << Printable(bytes);
+    } else {
+      for (const char* shortcut : {"b", "X", "K"})
+        EXPECT_EQ(bytes.find(shortcut), std::string::npos) << c.name << ": " << Printable(bytes);
+    }
+  }
+}
+
+// With background-colour erase the clear leaves the screen black at once;
+// a terminal larger than the PC's screen is cleared in its own colours, as
+// without it.
+TEST(FrameWriterTest, ClearInBlackWhereTheTerminalErasesInColour) {
+  struct Case {
+    int columns, rows;
+    Capabilities caps;
+    size_t at_most;
+  };
+  const Case cases[] = {{kColumns, kRows, {true, false, false}, 30},
+                        {100, 30, {true, false, false}, 5000},
+                        {kColumns, kRows, {}, 5000}};
+  for (const Case& c : cases) {
+    Screen screen = BlankScreen();
+    Put(screen, 1, 1, "X", 0x07);
+    FrameWriter writer(screen, c.columns, c.rows);
+    writer.SetCapabilities(c.caps);
+    TestTerminal terminal(c.columns, c.rows, c.caps);
+    writer.Clear();
+    const std::string bytes = writer.Render(screen, kHidden);
+    terminal.Feed(bytes);
+    ExpectShows(terminal, screen, c.columns, c.rows);
+    EXPECT_LE(bytes.size(), c.at_most) << c.columns << " x " << c.rows;
+    EXPECT_GT(bytes.size(), c.at_most == 30 ? 0 : 1000) << c.columns << " x " << c.rows;
+    // Outside the PC's screen: the terminal's own background.
+    if (c.columns > kColumns) {
+      EXPECT_EQ(terminal.At(90, 28).background, kDefaultBackground);
+    }
+  }
+}
+
+// Each set of capabilities a terminal may have: the bytes show the screen,
+// and use only what the terminal has.
+class RandomFramesTest : public testing::TestWithParam<Capabilities> {};
+
+INSTANTIATE_TEST_SUITE_P(Capabilities, RandomFramesTest,
+                         testing::Values(Capabilities{}, Capabilities{true, false, false},
+                                         Capabilities{true, true, false},
+                                         Capabilities{false, true, true},
+                                         Capabilities{true, true, true}));
+
+TEST_P(RandomFramesTest, AlwaysShowTheScreen) {
+  const Capabilities caps = GetParam();
   const uint8_t characters[] = {' ', 0x00, 0xFF, 'A', 'b', 'Z', 0xDB, 0xB0, 0xC4, 0x01, 0x7F};
   const uint8_t attributes[] = {0x07, 0x1F, 0x1E, 0x4F, 0x70, 0x00, 0x17, 0x0F, 0x9E, 0x47};
   std::mt19937 random(3);
@@ -526,7 +642,8 @@ TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
   Screen screen = BlankScreen();
   int columns = kColumns, rows = kRows;
   FrameWriter writer(screen, columns, rows);
-  TestTerminal terminal(columns, rows);
+  writer.SetCapabilities(caps);
+  TestTerminal terminal(columns, rows, caps);
   writer.Clear();
   Cursor cursor = kHidden;
   for (int round = 0; round < 400; ++round) {
@@ -536,14 +653,17 @@ TEST(FrameWriterTest, RandomFramesAlwaysShowTheScreen) {
       writer.Clear();
     } else if (what == 1) {
       columns = 20 + random() % 80, rows = 5 + random() % 25;
-      const bool visible = terminal.visible();
-      terminal = TestTerminal(columns, rows);
-      terminal.SetVisible(visible);
+      terminal.Resize(columns, rows);
       writer.Resize(columns, rows);
     } else if (what == 2) {
       const int column = 1 + random() % kColumns, row = 1 + random() % kRows;
       cursor = Cursor{column, row, random() % 2 ? CursorShape::kUnderline : CursorShape::kHidden,
                       false};
+    } else if (what < 5) {  // a row of one look, as a window's frame
+      const int row = 1 + random() % kRows, left = 1 + random() % 40;
+      const Cell cell{pick(characters), pick(attributes)};
+      for (int c = left; c <= left + static_cast<int>(random() % 41); ++c)
+        screen[(row - 1) * kColumns + c - 1] = cell;
     } else if (what < 8) {  // a window
       const int left = 1 + random() % 70, top = 1 + random() % 20;
       const int width = 1 + random() % (kColumns - left + 1), height = 1 + random() % 6;

@@ -10,8 +10,9 @@ _CSI = re.compile(r"\x1b\[([0-?]*)([ -/]*)([@-~])")
 
 class Emulator:
     """Enough of a terminal to replay what the frame writer sends: printable
-    characters, CR, LF, BS, CSI sequences (moves, erase, SGR, modes) and
-    ESC 7 / ESC 8 / ESC = / ESC >. Everything else it meets is a problem;
+    characters, CR, LF, BS, CSI sequences (moves, erase in the current
+    background, REP right after a character, SGR, modes) and ESC 7 / ESC 8 /
+    ESC = / ESC >. Everything else it meets is a problem;
     problems are listed, never skipped silently."""
 
     def __init__(self, columns=COLUMNS, rows=ROWS):
@@ -27,6 +28,7 @@ class Emulator:
         self.problems = []
         self.queries = []  # what the terminal was asked: DCS strings, device attributes
         self.unhandled = []
+        self.last_printed = None  # what REP repeats, None right after anything else
 
     def screen(self):
         return Screen([list(row) for row in self.grid])
@@ -45,6 +47,10 @@ class Emulator:
         while i < len(text):
             ch = text[i]
             code = ord(ch)
+            if ch < " ":
+                m = _CSI.match(text, i) if ch == "\x1b" else None
+                if not m:
+                    self.last_printed = None
             if ch == "\x1b":
                 m = _CSI.match(text, i)
                 if m:
@@ -95,6 +101,7 @@ class Emulator:
             self.column += 1
         elif self.modes["wrap"]:
             self.pending_wrap = True
+        self.last_printed = ch
 
     def _esc(self, final):
         if final == "7":
@@ -115,6 +122,7 @@ class Emulator:
             self.grid[row - 1][c - 1] = blank
 
     def _csi(self, params, intermediates, final, i):
+        repeated, self.last_printed = self.last_printed, None
         private = params.startswith("?")
         numbers = [int(p) if p.isdigit() else 0 for p in params.lstrip("?").split(";")] \
             if params.lstrip("?") else []
@@ -124,6 +132,12 @@ class Emulator:
             return
         if final == "m" and not private:
             self.pen.apply(params)
+            return
+        if final == "b" and not private:
+            if repeated is None:
+                self._problem("REP after no character", i)
+            for _ in range(n if repeated else 0):
+                self._print(repeated, i)
             return
         self.pending_wrap = False
         if final in "Hf" and not private:

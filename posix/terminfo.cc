@@ -1,0 +1,75 @@
+#include "posix/terminfo.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+// Last: term.h defines names such as `columns` and `lines` as macros.
+#include <curses.h>
+#include <term.h>
+
+namespace posix {
+namespace {
+
+// libtinfo, opened when it is wanted: the program stays one file that
+// needs only the C library, and where the library is missing the terminal
+// gets the safe bytes.
+struct Terminfo {
+  void* library = nullptr;
+  decltype(&setupterm) setup = nullptr;
+  decltype(&tigetflag) flag = nullptr;
+  decltype(&tigetstr) string = nullptr;
+  decltype(&del_curterm) free = nullptr;
+  TERMINAL** current = nullptr;
+
+  Terminfo() {
+    for (const char* name : {"libtinfo.so.6", "libtinfo.so.5", "libtinfo.so"}) {
+      library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (library != nullptr) break;
+    }
+    if (library == nullptr) return;
+    setup = reinterpret_cast<decltype(setup)>(dlsym(library, "setupterm"));
+    flag = reinterpret_cast<decltype(flag)>(dlsym(library, "tigetflag"));
+    string = reinterpret_cast<decltype(string)>(dlsym(library, "tigetstr"));
+    free = reinterpret_cast<decltype(free)>(dlsym(library, "del_curterm"));
+    current = reinterpret_cast<TERMINAL**>(dlsym(library, "cur_term"));
+  }
+  ~Terminfo() {
+    if (library != nullptr) dlclose(library);
+  }
+  Terminfo(const Terminfo&) = delete;
+  Terminfo& operator=(const Terminfo&) = delete;
+
+  bool Whole() const { return setup && flag && string && free && current; }
+
+  // A string capability, or null when the entry has none.
+  const char* String(const char* name) const {
+    const char* value = string(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  }
+};
+
+bool Is(const char* value, const char* form) {
+  return value != nullptr && std::strcmp(value, form) == 0;
+}
+
+}  // namespace
+
+terminal::Capabilities TerminfoCapabilities(const char* term, int fd) {
+  terminal::Capabilities caps;
+  if (term == nullptr || *term == '\0') return caps;
+  const Terminfo terminfo;
+  if (!terminfo.Whole()) return caps;
+  int error = 0;
+  // With an error pointer, setupterm prints nothing and does not exit.
+  if (terminfo.setup(term, fd, &error) != OK) return caps;
+  caps.background_erase = terminfo.flag("bce") > 0;
+  // Only the forms the writer sends: ESC [ n X, and the glyph then
+  // ESC [ n-1 b.
+  caps.erase_characters = Is(terminfo.String("ech"), "\x1b[%p1%dX");
+  caps.repeat = Is(terminfo.String("rep"), "%p1%c\x1b[%p2%{1}%-%db");
+  terminfo.free(*terminfo.current);
+  return caps;
+}
+
+}  // namespace posix
