@@ -34,9 +34,8 @@ struct Terminfo {
     free = reinterpret_cast<decltype(free)>(dlsym(library, "del_curterm"));
     current = reinterpret_cast<TERMINAL**>(dlsym(library, "cur_term"));
   }
-  ~Terminfo() {
-    if (library != nullptr) dlclose(library);
-  }
+  // Never closed: what setupterm keeps (its caches, the entry's strings)
+  // stays reachable from the library's own variables, not leaked.
   Terminfo(const Terminfo&) = delete;
   Terminfo& operator=(const Terminfo&) = delete;
 
@@ -58,7 +57,7 @@ bool Is(const char* value, const char* form) {
 terminal::Capabilities TerminfoCapabilities(const char* term, int fd) {
   terminal::Capabilities caps;
   if (term == nullptr || *term == '\0') return caps;
-  const Terminfo terminfo;
+  static const Terminfo terminfo;
   if (!terminfo.Whole()) return caps;
   int error = 0;
   // With an error pointer, setupterm prints nothing and does not exit.
