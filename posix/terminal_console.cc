@@ -69,6 +69,17 @@ constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
 // through screen as a device control string) whenever no byte has come for
 // a moment: its reply brings a held ESC along. A terminal that does not
 // answer within a second is not asked again.
+// After a frame, on a terminal that answers queries: "have you read all
+// this?" (DSR; answered ESC [ 0 n once it has). A frame drawn before the
+// answer waits for it (up to a moment when it is due at once, then until
+// it comes), and goes as the difference from what the terminal shows to the
+// newest screen. A terminal silent for a second is not asked again; one
+// that has answered before is given a second more and the time the frame
+// takes at 100 bytes a second, then drawn as without asking.
+constexpr char kFrameQuestion[] = "\x1b[5n";
+constexpr int kFrameCatchUpMs = 50;
+constexpr int kFrameReplyWaitMs = 1000;
+constexpr int kSlowestLinkMsPerByte = 10;
 constexpr char kStatusThroughScreen[] = "\x1bP\x1b[5n\x1b\\";
 constexpr int kStatusEveryMs = 100;
 constexpr int kStatusReplyWaitMs = 1000;
@@ -156,6 +167,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   // heirs) may print a device control string or a query it does not know:
   // it is asked nothing, and its cursor's shape is left alone.
   const bool asks = !linux_console_ && charset != Charset::kCp437;
+  paces_frames_ = asks;
   ask_status_ = asks && term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
                 screen_session != nullptr && *screen_session != '\0';
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
@@ -209,9 +221,13 @@ TerminalConsole::~TerminalConsole() {
   if (reply_awaited_) replies_due_ms = queries_sent_ms_ + kReplyWaitMs;
   if (status_asked_ms_ >= 0)
     replies_due_ms = std::max(replies_due_ms, status_asked_ms_ + kReplyWaitMs);
+  if (frame_in_flight_)
+    replies_due_ms = std::max(replies_due_ms, frame_sent_ms_ + kReplyWaitMs);
   if (replies_due_ms >= 0) {
     const long left = std::clamp(replies_due_ms - NowMs(), 0L, static_cast<long>(kReplyWaitMs));
-    ReadFor(static_cast<int>(left), [this] { return !reply_awaited_ && status_asked_ms_ < 0; });
+    ReadFor(static_cast<int>(left), [this] {
+      return !reply_awaited_ && status_asked_ms_ < 0 && !frame_in_flight_;
+    });
   }
   tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
@@ -309,7 +325,43 @@ void TerminalConsole::Repaint() {
 
 void TerminalConsole::Flush() {
   TakeResize();
-  WriteAll(writer_.Render(cells_, cursor_));
+  if (frame_in_flight_) {
+    // The answer is due at once on a terminal that keeps up, and brings
+    // this screen along; on a slow link it is not, and the screen waits:
+    // keys change it meanwhile, and the newest goes when the answer comes.
+    frame_due_ = true;
+    ReadFor(std::min(kFrameCatchUpMs, FrameReplyLeft()), [this] { return !frame_due_; });
+    return;
+  }
+  SendFrame();
+}
+
+void TerminalConsole::SendFrame() {
+  frame_due_ = false;
+  std::string bytes = writer_.Render(cells_, cursor_);
+  // Asked only once the terminal has shown that it answers (the start's
+  // device attributes).
+  if (!bytes.empty() && paces_frames_ && !reply_awaited_ && !ending_) {
+    frame_wait_ms_ = kFrameReplyWaitMs;
+    if (frame_answered_)
+      frame_wait_ms_ += static_cast<int>(std::min<size_t>(bytes.size(), 100000)) * kSlowestLinkMsPerByte;
+    bytes += kFrameQuestion;
+    frame_in_flight_ = true;
+    frame_sent_ms_ = NowMs();
+  }
+  WriteAll(bytes);
+}
+
+int TerminalConsole::FrameReplyLeft() const {
+  if (!frame_in_flight_) return -1;
+  return static_cast<int>(
+      std::clamp(frame_sent_ms_ + frame_wait_ms_ - NowMs(), 0L, static_cast<long>(frame_wait_ms_)));
+}
+
+void TerminalConsole::GiveUpFrameReply() {
+  frame_in_flight_ = false;
+  if (!frame_answered_) paces_frames_ = false;
+  if (frame_due_ && !ending_) SendFrame();
 }
 
 void TerminalConsole::OnClear() { writer_.Clear(); }
@@ -393,8 +445,15 @@ void TerminalConsole::Decode(bool idle) {
   }
   if (events_.status_report) {
     events_.status_report = false;
-    status_asked_ms_ = -1;
-    status_answered_ = true;
+    if (frame_in_flight_) {
+      // The terminal has read the frame: the newest screen may go.
+      frame_in_flight_ = false;
+      frame_answered_ = true;
+      if (frame_due_ && !ending_) SendFrame();
+    } else {
+      status_asked_ms_ = -1;
+      status_answered_ = true;
+    }
   }
   if (events_.device_attributes) {
     events_.device_attributes = false;
@@ -420,6 +479,9 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
     if (left <= 0) return;
     int timeout = static_cast<int>(left);
     bool settles = false;
+    const int frame_left = FrameReplyLeft();
+    const bool frame_wait = frame_left >= 0 && frame_left < timeout;
+    if (frame_wait) timeout = frame_left;
     if (!unread_.empty()) {
       // Part of a key: the rest comes at once, or it was a lone ESC.
       const int escape_left = escape_wait_ms_ - MillisecondsSinceLastByte();
@@ -437,8 +499,13 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
     // A wait that ran its full time is over, whatever the clock says (it
     // may be a frozen faketime).
     if (wait_timed_out_) {
-      if (!settles) return;
-      Decode(true);
+      if (settles) {
+        Decode(true);
+      } else if (frame_wait) {
+        GiveUpFrameReply();
+      } else {
+        return;
+      }
     }
   }
 }
@@ -465,8 +532,13 @@ Input TerminalConsole::NextInput() {
     }
     if (unread_.empty()) {
       const bool ask = mouse_on_ && ask_status_;
-      if (!WaitForInput(ask ? kStatusEveryMs : -1)) {
-        if (ask && wait_timed_out_) AskStatus();
+      int timeout = ask ? kStatusEveryMs : -1;
+      const int frame_left = FrameReplyLeft();
+      const bool frame_wait = frame_left >= 0 && (timeout < 0 || frame_left <= timeout);
+      if (frame_wait) timeout = frame_left;
+      if (!WaitForInput(timeout)) {
+        if (frame_wait && wait_timed_out_) GiveUpFrameReply();
+        else if (ask && wait_timed_out_) AskStatus();
         continue;
       }
     } else {

@@ -558,6 +558,56 @@ TEST_F(TerminalConsoleTest, EightBitAltDInTheQuestion) {
 // A code page 437 terminal is sent no query or device control string it
 // might print, also under GNU screen while the question waits; a UTF-8 one
 // is asked for its cursor's shape, and screen's outer terminal for its status.
+// On a terminal that answers, each frame is followed by a device status
+// question; frames drawn before its answer wait, and the answer (no key)
+// brings the newest screen as one frame.
+TEST_F(TerminalConsoleTest, FramesWaitForTheTerminalToCatchUp) {
+  Type("\x1b[?64;1c");  // the start's device attributes answered
+  EXPECT_FALSE(console_->KeyPressed());
+  console_->ClearScreen();
+  console_->SetCell(1, 1, Cell{'A', 0x07});
+  console_->Flush();
+  const std::string first = Output();
+  EXPECT_EQ(first.substr(first.size() - 4), "\x1b[5n");
+  console_->SetCell(2, 1, Cell{'B', 0x07});
+  console_->Flush();
+  console_->SetCell(3, 1, Cell{'C', 0x07});
+  console_->Flush();
+  EXPECT_EQ(Output(), "") << "a frame went while one was on its way";
+  Type("\x1b[0n");
+  EXPECT_FALSE(console_->KeyPressed()) << "the answer came as a key";
+  const std::string next = Output();
+  EXPECT_NE(next.find("BC"), std::string::npos) << next;
+  EXPECT_EQ(next.find("\x1b[5n"), next.size() - 4) << "more than one frame: " << next;
+}
+
+// Without an answer within a second the waiting frame goes as it would
+// without asking, and the terminal is not asked again; one that never
+// answered the start's questions is asked nothing.
+TEST_F(TerminalConsoleTest, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
+  console_->ClearScreen();
+  console_->SetCell(1, 1, Cell{'A', 0x07});
+  console_->Flush();
+  EXPECT_EQ(Output().find("\x1b[5n"), std::string::npos) << "asked before it answered anything";
+
+  Type("\x1b[?64;1c");
+  EXPECT_FALSE(console_->KeyPressed());
+  console_->SetCell(2, 1, Cell{'B', 0x07});
+  console_->Flush();
+  EXPECT_NE(Output().find("\x1b[5n"), std::string::npos);
+  console_->SetCell(3, 1, Cell{'C', 0x07});
+  console_->Flush();
+  EXPECT_EQ(Output(), "");
+  console_->Wait(1100);
+  std::string later = Output();
+  EXPECT_NE(later.find("C"), std::string::npos) << "the waiting frame never went";
+  console_->SetCell(4, 1, Cell{'D', 0x07});
+  console_->Flush();
+  later += Output();
+  EXPECT_NE(later.find("D"), std::string::npos);
+  EXPECT_EQ(later.find("\x1b[5n"), std::string::npos) << "asked again";
+}
+
 TEST_F(TerminalConsoleTest, CodePage437TerminalIsAskedNothing) {
   const char* term = std::getenv("TERM");
   const std::string saved_term = term != nullptr ? term : "";
