@@ -16,12 +16,14 @@ import pty
 import re
 import select
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 import vt
@@ -130,7 +132,30 @@ def spawn(argv, cwd, env):
     return pid, fd
 
 
-def chunks(fd, quiet, limit=10.0):
+# The questions a terminal answers, and its answers: the device attributes
+# (the start's), and the device status (asked after a frame).
+QUERY_REPLIES = ((b"\x1b[c", b"\x1b[?62;22c"), (b"\x1b[5n", b"\x1b[0n"))
+
+
+class Answers:
+    """Answers the program's questions as a terminal does: once it has read
+    them."""
+
+    def __init__(self, fd):
+        self.fd, self.tail = fd, b""
+
+    def read(self, data):
+        text = self.tail + data
+        for query, reply in QUERY_REPLIES:
+            i = text.find(query)
+            while i >= 0:
+                if i + len(query) > len(self.tail):  # not answered with the last read
+                    os.write(self.fd, reply)
+                i = text.find(query, i + 1)
+        self.tail = text[-4:]
+
+
+def chunks(fd, quiet, limit=10.0, answers=None):
     """Yields what comes, write by write, until nothing has come for `quiet`
     seconds (or the program has ended)."""
     end = time.monotonic() + limit
@@ -144,12 +169,14 @@ def chunks(fd, quiet, limit=10.0):
             return
         if not chunk:
             return
+        if answers:
+            answers.read(chunk)
         yield chunk
 
 
-def read_quiet(fd, quiet, limit=10.0):
+def read_quiet(fd, quiet, limit=10.0, answers=None):
     """Reads until nothing has come for `quiet` seconds."""
-    return b"".join(chunks(fd, quiet, limit))
+    return b"".join(chunks(fd, quiet, limit, answers))
 
 
 def env_for(date=True):
@@ -233,6 +260,7 @@ def economy(busyplot, workdir, yard):
     """Runs the script, keeping what each step wrote; then weighs it (after
     the run, so that the weighing cannot slow the reading)."""
     pid, fd = spawn([busyplot], workdir, env_for())
+    answers = Answers(fd)
     steps = []
     idle = {}
     for name, keys, edit in SCRIPT:
@@ -247,7 +275,8 @@ def economy(busyplot, workdir, yard):
             os.write(fd, keys)
         # The help window blinks until a key comes: its step is its first
         # frame; the closing key's step takes what blinked before it.
-        events += [("bytes", c) for c in chunks(fd, 0.05 if name == "F1" else 0.35)]
+        events += [("bytes", c) for c in chunks(fd, 0.05 if name == "F1" else 0.35,
+                                                answers=answers)]
         steps.append((name, events, edit))
         if name == "start-up":
             w0 = wakeups(pid)
@@ -265,14 +294,15 @@ def economy(busyplot, workdir, yard):
     os.waitpid(pid, 0)
     os.close(fd)
     pid, fd = spawn([busyplot], workdir, env_for())
-    read_quiet(fd, 0.35)
+    answers = Answers(fd)
+    read_quiet(fd, 0.35, answers=answers)
     os.write(fd, F1)
-    read_quiet(fd, 0.05, 0.2)
+    read_quiet(fd, 0.05, 0.2, answers=answers)
     w0 = wakeups(pid)
     time.sleep(2)
     idle["help window (blinks)"] = wakeups(pid) - w0
     os.write(fd, b" " + F10)
-    read_quiet(fd, 0.35)
+    read_quiet(fd, 0.35, answers=answers)
     os.waitpid(pid, 0)
     os.close(fd)
     screen = Screen()
@@ -280,6 +310,74 @@ def economy(busyplot, workdir, yard):
     for name, events, edit in steps:
         rows.append((name, *screen.weigh(events, yard), edit))
     return rows, idle
+
+
+def slow_link(busyplot, workdir, rate, yard):
+    """Right held for 3 s in edit mode (30 a second) on a link of `rate`
+    bytes a second: a reader of the pseudo-terminal no faster than that,
+    which answers the questions as it reads them. Returns the seconds from
+    the key's release until the terminal shows the last frame, the seconds
+    the last frame's change alone takes on the link (its exact bound), and
+    the bytes sent."""
+    pid, fd = spawn([busyplot], workdir, env_for())
+    answers = Answers(fd)
+    term = vt.Terminal()
+    for keys in (b"", F3):
+        os.write(fd, keys)
+        for c in chunks(fd, 0.35, answers=answers):
+            term.feed(c)
+    before, cursor, pen = term.looks(), (term.x, term.y), (term.fg, term.bg)
+    received = []
+    released = threading.Event()
+
+    def link():
+        allowance, last, quiet_since = 0.0, time.monotonic(), None
+        while True:
+            now = time.monotonic()
+            # No more than 20 ms of the link's bytes at once.
+            allowance = min(allowance + (now - last) * rate, max(rate * 0.02, 1.0))
+            last = now
+            if allowance < 1:
+                time.sleep(0.002)
+                continue
+            r, _, _ = select.select([fd], [], [], 0.01)
+            if r:
+                try:
+                    data = os.read(fd, int(allowance))
+                except OSError:
+                    return
+                if not data:
+                    return
+                allowance -= len(data)
+                received.append((time.monotonic(), data))
+                answers.read(data)
+                quiet_since = None
+            elif released.is_set():
+                quiet_since = quiet_since or now
+                if now - quiet_since > 2.0:
+                    return
+
+    reader = threading.Thread(target=link)
+    reader.start()
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        os.write(fd, RIGHT)
+        time.sleep(1 / 30)
+    release = time.monotonic()
+    released.set()
+    reader.join(300)
+    shown = release
+    for t, data in received:
+        old = term.looks()
+        term.feed(data)
+        if term.looks() != old:
+            shown = t
+    ideal, _ = yard.bound(before, term.looks(), cursor, pen, True, None)
+    os.kill(pid, signal.SIGTERM)
+    read_quiet(fd, 0.3)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return max(shown - release, 0.0), ideal / rate, sum(len(d) for _, d in received)
 
 
 def first_frame(argv, workdir, key_to_end):
@@ -323,6 +421,10 @@ def main():
         original = open(log, "rb").read()
 
         rows, idle = economy(busyplot, workdir, yard)
+        links = []
+        for rate in (960, 240):
+            open(log, "wb").write(original)
+            links.append((rate, *slow_link(busyplot, workdir, rate, yard)))
         yard.close()
         bce, ech, rep = yard.caps
         print(f"TERM={TERM}: bce {'yes' if bce else 'no'}, ECH {'yes' if ech else 'no'}, "
@@ -338,6 +440,11 @@ def main():
         for title, pick in (("edit keys", lambda r: r[4]), ("all steps", lambda r: True)):
             chosen = [r for r in rows if pick(r)]
             line(title, *(sum(r[k] for r in chosen) for k in (1, 2, 3)))
+        print()
+        print("Right held 3 s in edit mode on a slow link (a reader that answers DSR):")
+        for rate, shown, ideal, sent in links:
+            print(f"  {rate:>4} B/s: last frame shown {shown:.2f} s after the release; its change "
+                  f"alone takes {ideal:.2f} s ({shown / ideal:.1f}x); {sent} bytes sent")
         print()
         for name, n in idle.items():
             print(f"wake-ups over 2 s idle, {name}: {n}")
