@@ -18,6 +18,12 @@ int Cup(int r, int c) {
 int Ech(int n) { return 3 + (n > 1 ? Digits(n) : 0); }
 int Rep(int n) { return 3 + (n > 1 ? Digits(n) : 0); }
 
+// The writer repeats only glyphs of one ASCII byte (some terminals that
+// claim REP repeat nothing else).
+bool Repeatable(const Problem& problem, int glyph) {
+  return problem.glyph_bytes[static_cast<size_t>(glyph)] == 1;
+}
+
 // Forward along a row, from a known column.
 int ForwardMove(int from, int to) { return std::min({Cuf(to - from), Cha(to), CrCuf(to)}); }
 
@@ -208,7 +214,7 @@ class Solver {
                               ? -1
                               : static_cast<int>(std::find(fgs_.begin(), fgs_.end(), want.fg) - fgs_.begin());
       int repeats = 0;  // the cells after c that look as c must
-      if (p_.caps.rep)
+      if (p_.caps.rep && Repeatable(p_, want.glyph))
         while (c + 1 + repeats < n && t[c + 1 + repeats] == want) ++repeats;
       for (const Node& node : nodes) {
         if (all_right_from(c, node.k)) Relax(out[static_cast<size_t>(c * pens_ + node.pen)], node.cost);
@@ -290,7 +296,7 @@ Bound Minimum(const Problem& problem) {
       if (a.glyph == kBlankGlyph) continue;
       int last = c;
       bool changed = !(a == problem.before[i]);
-      if (problem.caps.rep)
+      if (problem.caps.rep && Repeatable(problem, a.glyph))
         while (last + 1 < problem.columns && problem.after[i + static_cast<size_t>(last + 1 - c)] == a) {
           ++last;
           changed = changed || !(a == problem.before[i + static_cast<size_t>(last - c)]);

@@ -117,7 +117,8 @@ long BruteForce(const Problem& p) {
         at(next, s.x) = Look{g, g == kBlankGlyph ? kAny : s.fg, s.bg};
         next.x = s.x + 1;
         next.started = true;
-        next.repeatable = g;
+        // REP repeats only a glyph of one ASCII byte.
+        next.repeatable = kGlyphBytes[static_cast<size_t>(g)] == 1 ? g : -1;
         push(kGlyphBytes[static_cast<size_t>(g)], next);
       }
       if (p.caps.rep && s.repeatable >= 0) {

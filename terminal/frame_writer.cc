@@ -393,6 +393,16 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span
   return out;
 }
 
+// REP repeats the glyph just written, but not in every terminal that claims
+// it: tmux (3.3, under a TERM naming xterm) repeats only an ASCII glyph and
+// drops the repeats of any other, and older xterms only those below 256.
+// So only a glyph that is one ASCII byte is repeated.
+bool FrameWriter::Repeatable(const Look& look) const {
+  if (!caps_.repeat) return false;
+  Pen scratch = pen_;
+  return GlyphBytes(charset_, scratch, look.glyph).size() == 1;
+}
+
 void FrameWriter::SetCapabilities(const Capabilities& caps) {
   // A code page 437 terminal may be as old as ANSI.SYS: nothing beyond the
   // safe bytes. REP repeats a glyph as the terminal read it, which only
@@ -410,7 +420,7 @@ bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int c
   const size_t plain = glyph * static_cast<size_t>(count);
   enum { kNone, kRepeat, kEraseLine, kEraseCharacters } pick = kNone;
   size_t best = plain;
-  if (caps_.repeat) {
+  if (caps_.repeat && glyph == 1) {
     const size_t repeat = glyph + Csi(count - 1, 'b').size();
     if (repeat < best) best = repeat, pick = kRepeat;
   }
@@ -529,7 +539,7 @@ bool FrameWriter::JoinsRun(const Screen& screen, const Span& before, int column)
   if (!caps_.repeat && !caps_.erase_characters) return false;
   if (column - before.last - 1 > kMaxBridge) return false;
   const Look look = LookOf(screen[Index(before.row, column)]);
-  if (!caps_.repeat && look.foreground != kAnyColour) return false;
+  if (!Repeatable(look) && look.foreground != kAnyColour) return false;
   for (int c = before.last + 1; c < column; ++c) {
     const int i = Index(before.row, c);
     if (!known_[i] || !SameLook(LookOf(screen[i]), look)) return false;

@@ -196,6 +196,8 @@ class FrameWriter {
                          const Order& groups);
   // Draws one cell of a span that ends at column `last`.
   void DrawCell(std::string& out, const console::Screen& screen, int row, int column, int last);
+  // Whether REP may repeat the look's glyph.
+  bool Repeatable(const Look& look) const;
   // Draws `count` like cells from `column` on by a shortcut (REP, ECH, EL)
   // when one is shorter than the glyphs; false when none is.
   bool DrawRun(std::string& out, const console::Screen& screen, int row, int column, int count,

@@ -562,10 +562,12 @@ TEST(FrameWriterTest, ShortcutsOnlyWhereTheTerminalHasThem) {
     std::string row;  // row 5 from column 10, in white on blue
     const char* expected;  // in the bytes, or null: none of ESC [ .. b, X, K
   };
-  const std::string line(60, '\xCD'), gap = "A" + std::string(40, ' ') + "B";
+  const std::string line(60, '\xCD'), dots(60, '.'), gap = "A" + std::string(40, ' ') + "B";
   const Case cases[] = {
-      {"REP repeats a frame line", rep, line, "\x1b[59b"},
-      {"no REP: every glyph", none, line, nullptr},
+      {"REP repeats an ASCII glyph", rep, dots, "\x1b[59b"},
+      {"no REP: every glyph", none, dots, nullptr},
+      // Some terminals that claim REP repeat nothing beyond ASCII.
+      {"no REP of a frame line", rep, line, nullptr},
       {"ECH erases blanks and moves past them", bce_ech, gap, "\x1b[40X\x1b[40C"},
       {"no ECH in a colour without bce", ech, gap, nullptr},
       {"EL erases to the end of the row", bce, std::string(71, ' '), "\x1b[K"},

@@ -35,7 +35,7 @@ class Pane:
     `directory` once start() is called."""
 
     def __init__(self, directory, width=COLUMNS, height=ROWS, prelude=b"", date=TYPICAL_DATE,
-                 record_output=False, frozen_clock=False):
+                 record_output=False, frozen_clock=False, term=None):
         global _pane_count
         _pane_count += 1
         self.socket = "busyplot-acc-%d-%d" % (os.getpid(), _pane_count)
@@ -45,6 +45,7 @@ class Pane:
         self.date = date
         self.frozen_clock = frozen_clock
         self.record_output = record_output
+        self.term = term  # TERM for the program, else the one tmux sets
         self.started = False
         self.last_screen = None
         self._ended_at = None
@@ -61,7 +62,10 @@ class Pane:
     def start(self):
         with open(os.path.join(self.dir, "prelude"), "wb") as f:
             f.write(self.prelude)
-        env = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in fake_date_env(self.date, self.frozen_clock).items())
+        variables = fake_date_env(self.date, self.frozen_clock)
+        if self.term:
+            variables["TERM"] = self.term
+        env = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in variables.items())
         script = _RUN_SCRIPT.format(dir=shell_quote(self.dir), socket=self.socket, env=env,
                                     program=shell_quote(PROGRAMS["busyplot"]))
         with open(os.path.join(self.dir, "run.sh"), "w") as f:

@@ -7,7 +7,7 @@ import os
 import subprocess
 
 import busyplot_terminal as bt
-from harness.pc_screens import Graph, UsageLog, typical_log
+from harness.pc_screens import Graph, UsageLog, help_window, typical_log
 from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env
 from harness.screen_model import ANY, Look, Screen, ansi_of_pc, screen_differences
 
@@ -69,6 +69,29 @@ class GraphScreenTest(bt.TerminalTest):
                 self.assertEqual(self.read_log(), log.encode(), "nothing saved")
                 pane.kill()
                 os.remove(os.path.join(self.dir, "rc"))
+
+
+class TermNamingXtermTest(bt.TerminalTest):
+    """tmux run with TERM=xterm-256color, a common setting: the program then
+    takes the shortcuts of xterm's description, which tmux does not all
+    keep (it repeats no glyph beyond ASCII), and every character must
+    still be shown. (Only characters are compared: capture-pane gives no
+    colour for cells a background-colour erase filled.)"""
+
+    def wait_text(self, pane, pc_screen, what):
+        want = [line.rstrip() for line in pc_screen.looks().lines()]
+        pane.wait(lambda s: [line.rstrip() for line in s.lines()] == want, what)
+
+    def test_graph_and_help_window_whole_under_an_xterm_term(self):
+        self.write_log(typical_log().encode())
+        graph = Graph(typical_log())
+        pane = self.pane(term="xterm-256color").start()
+        self.wait_text(pane, graph.draw(), "every character of the graph")
+        pane.keys("F1")
+        self.wait_text(pane, help_window(graph.draw()), "every character of the help window")
+        pane.keys("x")
+        self.wait_text(pane, graph.draw(), "the graph again")
+        self.quit_with_f10(pane)
 
 
 class LargePaneTest(bt.TerminalTest):
