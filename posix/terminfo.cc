@@ -4,23 +4,27 @@
 
 #include <cstring>
 
-// Last: term.h defines names such as `columns` and `lines` as macros.
-#include <curses.h>
-#include <term.h>
-
 namespace posix {
 namespace {
+
+// The few functions of libtinfo that are used, as its C interface declares
+// them; declared here so that the build needs no curses header either.
+using SetupTerm = int (*)(const char* term, int fd, int* error);
+using GetFlag = int (*)(const char* name);
+using GetString = char* (*)(const char* name);
+using FreeTerminal = int (*)(void* terminal);
+constexpr int kSetupDone = 0;  // setupterm's OK
 
 // libtinfo, opened when it is wanted: the program stays one file that
 // needs only the C library, and where the library is missing the terminal
 // gets the safe bytes.
 struct Terminfo {
   void* library = nullptr;
-  decltype(&setupterm) setup = nullptr;
-  decltype(&tigetflag) flag = nullptr;
-  decltype(&tigetstr) string = nullptr;
-  decltype(&del_curterm) free = nullptr;
-  TERMINAL** current = nullptr;
+  SetupTerm setup = nullptr;
+  GetFlag flag = nullptr;
+  GetString string = nullptr;
+  FreeTerminal free = nullptr;
+  void** current = nullptr;  // cur_term, the entry setupterm loaded
 
   Terminfo() {
     for (const char* name : {"libtinfo.so.6", "libtinfo.so.5", "libtinfo.so"}) {
@@ -32,7 +36,7 @@ struct Terminfo {
     flag = reinterpret_cast<decltype(flag)>(dlsym(library, "tigetflag"));
     string = reinterpret_cast<decltype(string)>(dlsym(library, "tigetstr"));
     free = reinterpret_cast<decltype(free)>(dlsym(library, "del_curterm"));
-    current = reinterpret_cast<TERMINAL**>(dlsym(library, "cur_term"));
+    current = reinterpret_cast<void**>(dlsym(library, "cur_term"));
   }
   // Never closed: what setupterm keeps (its caches, the entry's strings)
   // stays reachable from the library's own variables, not leaked.
@@ -61,7 +65,7 @@ terminal::Capabilities TerminfoCapabilities(const char* term, int fd) {
   if (!terminfo.Whole()) return caps;
   int error = 0;
   // With an error pointer, setupterm prints nothing and does not exit.
-  if (terminfo.setup(term, fd, &error) != OK) return caps;
+  if (terminfo.setup(term, fd, &error) != kSetupDone) return caps;
   caps.background_erase = terminfo.flag("bce") > 0;
   // Only the forms the writer sends: ESC [ n X, and the glyph then
   // ESC [ n-1 b.
