@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/print.h"
+#include "app/print_graph.h"
 #include "console/exit_status.h"
 
 namespace app {

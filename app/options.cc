@@ -10,34 +10,19 @@
 namespace app {
 namespace {
 
-struct GraphFormatName {
-  const char* name;
-  GraphFormat format;
-};
-
-// The forms of --print, by the name the option takes.
-constexpr GraphFormatName kGraphFormats[] = {
-    {"text", GraphFormat::kText},
-    {"ansi", GraphFormat::kAnsi},
-    {"ans", GraphFormat::kAns},
-    {"json", GraphFormat::kJson},
-    {"html", GraphFormat::kHtml},
-    {"svg", GraphFormat::kSvg},
-};
-
-std::optional<GraphFormat> ParseGraphFormat(std::string_view name) {
-  for (const GraphFormatName& f : kGraphFormats)
+std::optional<print::Format> ParseGraphFormat(std::string_view name) {
+  for (const print::FormatName& f : print::kFormats)
     if (name == f.name) return f.format;
   return std::nullopt;
 }
 
-// "text, ansi, ans or json".
+// "text, ansi, ans, json, html or svg": the formats in the order print/formats.h lists them.
 std::string GraphFormatNames() {
   std::string names;
-  const size_t count = std::size(kGraphFormats);
+  const size_t count = std::size(print::kFormats);
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) names += i + 1 == count ? " or " : ", ";
-    names += kGraphFormats[i].name;
+    names += print::kFormats[i].name;
   }
   return names;
 }

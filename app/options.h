@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "print/formats.h"
 #include "terminal/charset.h"
 
 namespace app {
-
-// The forms --print writes the graph in.
-enum class GraphFormat { kText, kAnsi, kAns, kJson, kHtml, kSvg };
 
 struct Options {
   enum class Action {
@@ -24,7 +22,7 @@ struct Options {
   };
   Action action = Action::kRun;
   std::optional<std::string> directory;    // -C, --directory
-  GraphFormat format = GraphFormat::kText;  // --print=FORMAT
+  print::Format format = print::Format::kText;  // --print=FORMAT
   std::optional<terminal::Charset> charset;  // --charset; else the locale's
   std::string error;                        // what made a usage error
 };

@@ -3,7 +3,7 @@
 #include "app/run.h"
 
 #include "app/edit_mode.h"
-#include "app/log_file.h"
+#include "app/log_access.h"
 #include "console/exit_status.h"
 #include "console/keys.h"
 #include "display/graph.h"

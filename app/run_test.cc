@@ -4,10 +4,10 @@
 
 #include "app/edit_mode.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
-#include "usagelog/faulty_file_ops.h"
-#include "app/log_file.h"
-#include "usagelog/typical_log.h"
+#include "testing/memory_console.h"
+#include "testing/faulty_file_ops.h"
+#include "app/log_access.h"
+#include "testing/typical_log.h"
 #include "usagelog/usage_log.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 // The save and the start-up reading of TIMELOG.BBS under the run: the
 // windows, the "Runtime error" stop of every failing file operation, and
 // what the file holds afterwards.
-#include "app/log_file.h"
+#include "app/log_access.h"
 
 #include <sys/stat.h>
 
@@ -10,20 +10,22 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/log_file_testing.h"
+#include "testing/log_access_testing.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "testing/memory_console.h"
 #include "usagelog/calendar.h"
-#include "usagelog/faulty_file_ops.h"
+#include "testing/faulty_file_ops.h"
 #include "usagelog/scale.h"
 
 namespace usagelog {
 namespace {
 
+class SaveTest : public LogAccessFixture {};
+
 using console::Input;
 using console::MemoryConsole;
 
-TEST_F(LogFileTest, RecordRoundTripsByteForByte) {
+TEST_F(SaveTest, RecordRoundTripsByteForByte) {
   for (size_t size : {size_t{71}, size_t{100}}) {
     SCOPED_TRACE(size);
     std::vector<uint8_t> bytes = SampleRecord(size);
@@ -43,7 +45,7 @@ TEST_F(LogFileTest, RecordRoundTripsByteForByte) {
 }
 
 
-TEST_F(LogFileTest, ShortFilesStopWithError100) {
+TEST_F(SaveTest, ShortFilesStopWithError100) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{70}}) {
     SCOPED_TRACE(size);
     WriteFileBytes(kLogFileName, SampleRecord(size));
@@ -56,7 +58,7 @@ TEST_F(LogFileTest, ShortFilesStopWithError100) {
   }
 }
 
-TEST_F(LogFileTest, LogThatCannotBeOpenedShowsTheWindowAndEndsWithOne) {
+TEST_F(SaveTest, LogThatCannotBeOpenedShowsTheWindowAndEndsWithOne) {
   auto expect_window = [&](const char* what) {
     SCOPED_TRACE(what);
     MemoryConsole con;
@@ -106,7 +108,7 @@ class WatchingFileOps : public FaultyFileOps {
   const MemoryConsole& con_;
 };
 
-TEST_F(LogFileTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
+TEST_F(SaveTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
   WriteFileBytes(kLogFileName, SampleRecord());
   WatchingFileOps files(con_);
   app::Run run(con_, files);
@@ -134,7 +136,7 @@ TEST_F(LogFileTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
   EXPECT_EQ(tones[0].b, 100);
 }
 
-TEST_F(LogFileTest, SaveWindowBeforeTheKey) {
+TEST_F(SaveTest, SaveWindowBeforeTheKey) {
   WriteFileBytes(kLogFileName, SampleRecord());
   Load();
   // Look at the window while the key is awaited: the script runs out there.
@@ -163,7 +165,7 @@ struct FaultCase {
 // A row that fails is shown by its name, not by its bytes.
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-class FileFaultTest : public LogFileTest, public testing::WithParamInterface<FaultCase> {};
+class FileFaultTest : public SaveTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FileFaultTest, FailureStopsWithItsCodeAndKeepsTheLogWhole) {
   const FaultCase& c = GetParam();
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFileOperation, FileFaultTest, testing::ValuesIn(kF
                          [](const auto& info) { return info.param.name; });
 
 
-TEST_F(LogFileTest, SaveMakesTheLogAgainWhenItWentMissing) {
+TEST_F(SaveTest, SaveMakesTheLogAgainWhenItWentMissing) {
   WriteFileBytes(kLogFileName, SampleRecord());
   Load();
   std::filesystem::remove(kLogFileName);
@@ -245,7 +247,7 @@ struct CreatedCase {
 // A row that fails is shown by its name, not by its bytes.
 void PrintTo(const CreatedCase& c, std::ostream* out) { *out << c.name; }
 
-class CreatedLogTest : public LogFileTest, public testing::WithParamInterface<CreatedCase> {};
+class CreatedLogTest : public SaveTest, public testing::WithParamInterface<CreatedCase> {};
 
 TEST_P(CreatedLogTest, FileMadeAndNotFilledNeverHasAName) {
   const CreatedCase& c = GetParam();
@@ -276,7 +278,7 @@ FaultCase Fail(FileCall call, int nth, int error, bool short_count = false) {
 }
 
 const CreatedCase kCreatedCases[] = {
-    {"Saved", {}, -1, "", "new"},
+    {"Saved", {}, kNoStop, "", "new"},
     {"CannotBeMade", {Fail(FileCall::kCreateUnseen, 1, EACCES)}, 13, "0003:0001", "none"},
     {"WriteDiskFull", {Fail(FileCall::kWriteAt, 1, ENOSPC)}, 101, "0004:0001", "none"},
     {"WriteShort", {Fail(FileCall::kWriteAt, 1, 0, true)}, 101, "0004:0001", "none"},
@@ -292,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(MadeAnew, CreatedLogTest, testing::ValuesIn(kCreatedCas
 // A file that takes the name while the save makes the log anew is never
 // replaced: it is the log, and gets the run's change as an existing log
 // does, merged with what it holds.
-TEST_F(LogFileTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
+TEST_F(SaveTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
   WriteFileBytes(kLogFileName, SampleRecord());
   Load();
   run_.data.log.hour_minutes[3] = 42;
@@ -301,7 +303,7 @@ TEST_F(LogFileTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
   std::vector<uint8_t> board = SampleRecord();
   board[kHourMinutesOffset + 2 * 7] = 99;  // the board's own change to hour 7
   files_.BeforeCall(FileCall::kLinkUnseen, 1, [&] { WriteFileBytes(kLogFileName, board); });
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   std::vector<uint8_t> want = board;
   want[kHourMinutesOffset + 2 * 3] = 42;
   want[kHourMinutesOffset + 2 * 3 + 1] = 0;
@@ -313,13 +315,13 @@ TEST_F(LogFileTest, FileThatTookTheNameMeanwhileIsWrittenInPlace) {
   EXPECT_EQ(names, std::vector<std::string>{kLogFileName});
 }
 
-TEST_F(LogFileTest, OnlyANewFileHasItsDirectoryFlushed) {
+TEST_F(SaveTest, OnlyANewFileHasItsDirectoryFlushed) {
   WriteFileBytes(kLogFileName, SampleRecord());
   Load();
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   EXPECT_EQ(files_.calls(FileCall::kSyncDirectory), 0);
   std::filesystem::remove(kLogFileName);
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   EXPECT_EQ(files_.calls(FileCall::kSyncDirectory), 1);
   EXPECT_EQ(files_.calls(FileCall::kSync), 2);
 }
@@ -340,7 +342,7 @@ struct GiveBackCase {
 // A row that fails is shown by its name, not by its bytes.
 void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
 
-class GiveBackTest : public LogFileTest, public testing::WithParamInterface<GiveBackCase> {};
+class GiveBackTest : public SaveTest, public testing::WithParamInterface<GiveBackCase> {};
 
 TEST_P(GiveBackTest, PartWrittenRecordIsGivenBackWhole) {
   const GiveBackCase& c = GetParam();
@@ -379,7 +381,7 @@ const GiveBackCase kGiveBackCases[] = {
 INSTANTIATE_TEST_SUITE_P(PartWritten, GiveBackTest, testing::ValuesIn(kGiveBackCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(LogFileTest, LongerFileIsGivenBackItsFirstRecordAlone) {
+TEST_F(SaveTest, LongerFileIsGivenBackItsFirstRecordAlone) {
   // Cut to one record before the write: that record is what comes back.
   WriteFileBytes(kLogFileName, SampleRecord(100));
   Load();
@@ -392,7 +394,7 @@ TEST_F(LogFileTest, LongerFileIsGivenBackItsFirstRecordAlone) {
 
 // What a board adds to the log while the graph shows survives a save: the
 // fields this run did not change are written as the file holds them then.
-class BoardWritesMeanwhileTest : public LogFileTest {
+class BoardWritesMeanwhileTest : public SaveTest {
  protected:
   // Loads the sample record on a scale of 14 days (level unit 42).
   // Hours 3, 5 and 9 hold values on the scale, the others more than it
@@ -432,7 +434,7 @@ TEST_F(BoardWritesMeanwhileTest, UnchangedFieldsTakeWhatIsOnDisk) {
   const int edited = run_.data.log.hour_minutes[3];
   ASSERT_EQ(edited, 5 * 42);
   std::vector<uint8_t> board = BoardAdds();
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   std::vector<uint8_t> want = board;
   want[kHourMinutesOffset + 6] = static_cast<uint8_t>(edited);
   want[kHourMinutesOffset + 7] = static_cast<uint8_t>(edited >> 8);
@@ -448,7 +450,7 @@ TEST_F(BoardWritesMeanwhileTest, StepDownAndCappedHoursAreTheRunsToo) {
   board[kHourMinutesOffset + 2 * 7] = 1, board[kHourMinutesOffset + 2 * 5] = 2;
   board[kHourMinutesOffset + 2 * 9] = 3;
   WriteFileBytes(kLogFileName, board);
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   const std::vector<uint8_t> saved = ReadFileBytes(kLogFileName);
   EXPECT_EQ(Hour(saved, 7), 840) << "the cap is the run's change";
   EXPECT_EQ(Hour(saved, 5), 126) << "the step is the run's change";
@@ -466,7 +468,7 @@ TEST_F(BoardWritesMeanwhileTest, SteppedBackLogStartIsTheRunsAndTheHoursTheBoard
   StepBackLogStart(run_.data);
   ASSERT_EQ(LogStartText(run_.data.log), "09-30-90");
   std::vector<uint8_t> board = BoardAdds();
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   std::vector<uint8_t> want = board;
   const char stepped[] = "09-30-90";
   std::copy(stepped, stepped + 8, want.begin() + 1);
@@ -491,7 +493,7 @@ TEST_F(BoardWritesMeanwhileTest, LogStartSteppedBackByAnotherCopyIsTheSameLog) {
   std::copy(stepped, stepped + 8, other.begin() + 1);
   other[kHourMinutesOffset + 2 * 5] = 77;  // the other copy's edit
   WriteFileBytes(kLogFileName, other);
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   const std::vector<uint8_t> saved = ReadFileBytes(kLogFileName);
   EXPECT_EQ(Hour(saved, 3), 42) << "this run's edit";
   EXPECT_EQ(Hour(saved, 5), Hour(other, 5)) << "the other copy's edit";
@@ -504,7 +506,7 @@ TEST_F(BoardWritesMeanwhileTest, NewLogStartOnDiskGetsTheRunsRecordWhole) {
   std::vector<uint8_t> board = BoardAdds();
   board[2] = '2';  // the board began a new log: "12-01-90"
   WriteFileBytes(kLogFileName, board);
-  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(Save(), kNoStop);
   EXPECT_EQ(ReadFileBytes(kLogFileName), std::vector<uint8_t>(run.begin(), run.end()));
 }
 

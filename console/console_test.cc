@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "testing/memory_console.h"
 
 namespace console {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_console.h"
+#include "testing/memory_console.h"
 #include "usagelog/log_data.h"
 #include "usagelog/scale.h"
 

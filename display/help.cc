@@ -10,6 +10,13 @@ namespace display {
 
 using screen::PutText;
 
+namespace {
+
+// The closing line is white for this long, then cyan for as long.
+constexpr int kBlinkHalfPeriodMs = 100;
+
+}  // namespace
+
 void ShowHelpWindow(console::Console& con, screen::Windows& windows) {
   screen::OpenFramedWindow(con, windows, 10, 3, 70, 19, 3, 1, screen::kFrameStyleSingle);
   PutText(con, 36, 3, 3, 1, "\xB4 HELP \xC3");
@@ -32,7 +39,7 @@ void ShowHelpWindow(console::Console& con, screen::Windows& windows) {
   };
   for (const auto& line : lines) PutText(con, 12, line.row, 14, 1, line.text);
 
-  // The key test comes only at the start of each 200 ms cycle. The first
+  // The key test comes only at the start of each cycle of two half-periods. The first
   // presents nothing: with a key waiting, the read shows the window (its
   // closing line yellow); without, the line turns white at once, and
   // sending it yellow first would only send it twice.
@@ -40,9 +47,9 @@ void ShowHelpWindow(console::Console& con, screen::Windows& windows) {
   while (!(first_test ? con.KeyPressedBeforeDrawing() : con.KeyPressed())) {
     first_test = false;
     PutText(con, 12, 18, 15, 1, closing);
-    con.Wait(100);
+    con.Wait(kBlinkHalfPeriodMs);
     PutText(con, 12, 18, 3, 1, closing);
-    con.Wait(100);
+    con.Wait(kBlinkHalfPeriodMs);
   }
   con.ReadWholeKey();
   screen::CloseWindow(con, windows);

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "testing/memory_console.h"
 #include "screen/window.h"
 
 namespace display {

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "console/memory_console.h"
+#include "testing/memory_console.h"
 #include "display/graph.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_input.h"
 #include "usagelog/calendar.h"
-#include "usagelog/calendar_oracle.h"
-#include "posix/file_ops.h"
+#include "testing/calendar_oracle.h"
+#include "posix/file_ops_posix.h"
 #include "usagelog/scale.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"

@@ -16,7 +16,7 @@
 #include "console/exit_status.h"
 #include "terminal/charset.h"
 #include "posix/terminal_console.h"
-#include "posix/file_ops.h"
+#include "posix/file_ops_posix.h"
 
 namespace {
 

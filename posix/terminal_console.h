@@ -56,8 +56,6 @@ class TerminalConsole : public console::Console {
   void Repaint();
   void Suspend();
   void TakeBack();
-  // The bytes that give the terminal its own modes back.
-  std::string GiveBackBytes();
   // Waits up to `timeout_ms` (-1: for ever) for input or a signal; true
   // when input can be read.
   bool WaitForInput(int timeout_ms);

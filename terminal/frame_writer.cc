@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
-#include "terminal/ascii_glyphs.h"
+#include "terminal/pen.h"
 
 namespace terminal {
 
@@ -28,82 +27,11 @@ using console::kNormalAttribute;
 using console::kRows;
 namespace {
 
-// PC colour numbers 0..7 to ANSI colour numbers.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
 int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-
-bool IsBlank(uint8_t character) {
-  return character == 0x00 || character == 0x20 || character == 0xFF;
-}
 
 // A with a shorter B, the first when they are as long.
 const std::string& Shorter(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
-}
-
-// What a code page 437 terminal shows in place of the PC's glyphs at the
-// control codes 0x00..0x1F, which it would act on or drop: the nearest glyph
-// it can show.
-constexpr char kCp437ForControl[32] = {
-    ' ',    'o',    'O',    'v',    '*',    '*',    '*',    '\xF9',  // 0x00 . ☺ ☻ ♥ ♦ ♣ ♠ •
-    '\xDB', 'o',    '\xDB', 'o',    '+',    'd',    'd',    '*',     // 0x08 ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
-    '>',    '<',    '\xB3', '!',    'P',    'S',    '\xDC', '\xB3',  // 0x10 ► ◄ ↕ ‼ ¶ § ▬ ↨
-    '^',    'v',    '>',    '<',    '\xC0', '-',    '^',    'v',     // 0x18 ↑ ↓ → ← ∟ ↔ ▲ ▼
-};
-
-// The nearest VT100 glyph of each code page 437 code: an ASCII character, one
-// of the line-drawing set (ESC ( 0: j k l m n q t u v w x are the lines and
-// corners, a the checkerboard, ` the diamond, ~ the bullet, f the degree
-// sign, g plus-minus, y and z less and greater or equal, { pi, } the pound
-// sign), or a cell of its colour (the full block). Double lines are single.
-enum Vt100Kind : uint8_t { A, L, B };
-constexpr Vt100Kind kAscii = A, kLine = L, kBlock = B;
-struct Vt100Glyph {
-  char c;
-  Vt100Kind kind;
-};
-constexpr Vt100Glyph kVt100[256] = {
-    {' ', A}, {'o', A}, {'O', A}, {'v', A}, {'*', A}, {'*', A}, {'*', A}, {'~', L},  // 0x00
-    {' ', B}, {'o', A}, {' ', B}, {'o', A}, {'+', A}, {'d', A}, {'d', A}, {'*', A},  // 0x08
-    {'>', A}, {'<', A}, {'x', L}, {'!', A}, {'P', A}, {'S', A}, {'a', L}, {'x', L},  // 0x10
-    {'^', A}, {'v', A}, {'>', A}, {'<', A}, {'m', L}, {'-', A}, {'^', A}, {'v', A},  // 0x18
-    {' ', A}, {'!', A}, {'"', A}, {'#', A}, {'$', A}, {'%', A}, {'&', A}, {'\'', A},  // 0x20
-    {'(', A}, {')', A}, {'*', A}, {'+', A}, {',', A}, {'-', A}, {'.', A}, {'/', A},  // 0x28
-    {'0', A}, {'1', A}, {'2', A}, {'3', A}, {'4', A}, {'5', A}, {'6', A}, {'7', A},  // 0x30
-    {'8', A}, {'9', A}, {':', A}, {';', A}, {'<', A}, {'=', A}, {'>', A}, {'?', A},  // 0x38
-    {'@', A}, {'A', A}, {'B', A}, {'C', A}, {'D', A}, {'E', A}, {'F', A}, {'G', A},  // 0x40
-    {'H', A}, {'I', A}, {'J', A}, {'K', A}, {'L', A}, {'M', A}, {'N', A}, {'O', A},  // 0x48
-    {'P', A}, {'Q', A}, {'R', A}, {'S', A}, {'T', A}, {'U', A}, {'V', A}, {'W', A},  // 0x50
-    {'X', A}, {'Y', A}, {'Z', A}, {'[', A}, {'\\', A}, {']', A}, {'^', A}, {'_', A},  // 0x58
-    {'`', A}, {'a', A}, {'b', A}, {'c', A}, {'d', A}, {'e', A}, {'f', A}, {'g', A},  // 0x60
-    {'h', A}, {'i', A}, {'j', A}, {'k', A}, {'l', A}, {'m', A}, {'n', A}, {'o', A},  // 0x68
-    {'p', A}, {'q', A}, {'r', A}, {'s', A}, {'t', A}, {'u', A}, {'v', A}, {'w', A},  // 0x70
-    {'x', A}, {'y', A}, {'z', A}, {'{', A}, {'|', A}, {'}', A}, {'~', A}, {'^', A},  // 0x78
-    {'C', A}, {'u', A}, {'e', A}, {'a', A}, {'a', A}, {'a', A}, {'a', A}, {'c', A},  // 0x80
-    {'e', A}, {'e', A}, {'e', A}, {'i', A}, {'i', A}, {'i', A}, {'A', A}, {'A', A},  // 0x88
-    {'E', A}, {'a', A}, {'A', A}, {'o', A}, {'o', A}, {'o', A}, {'u', A}, {'u', A},  // 0x90
-    {'y', A}, {'O', A}, {'U', A}, {'c', A}, {'}', L}, {'Y', A}, {'P', A}, {'f', A},  // 0x98
-    {'a', A}, {'i', A}, {'o', A}, {'u', A}, {'n', A}, {'N', A}, {'a', A}, {'o', A},  // 0xA0
-    {'?', A}, {'l', L}, {'k', L}, {'%', A}, {'%', A}, {'!', A}, {'<', A}, {'>', A},  // 0xA8
-    {'a', L}, {'a', L}, {'a', L}, {'x', L}, {'u', L}, {'u', L}, {'u', L}, {'k', L},  // 0xB0
-    {'k', L}, {'u', L}, {'x', L}, {'k', L}, {'j', L}, {'j', L}, {'j', L}, {'k', L},  // 0xB8
-    {'m', L}, {'v', L}, {'w', L}, {'t', L}, {'q', L}, {'n', L}, {'t', L}, {'t', L},  // 0xC0
-    {'m', L}, {'l', L}, {'v', L}, {'w', L}, {'t', L}, {'q', L}, {'n', L}, {'v', L},  // 0xC8
-    {'v', L}, {'w', L}, {'w', L}, {'m', L}, {'m', L}, {'l', L}, {'l', L}, {'n', L},  // 0xD0
-    {'n', L}, {'j', L}, {'l', L}, {' ', B}, {'a', L}, {'a', L}, {'a', L}, {'a', L},  // 0xD8
-    {'a', A}, {'B', A}, {'G', A}, {'{', L}, {'E', A}, {'s', A}, {'u', A}, {'t', A},  // 0xE0
-    {'O', A}, {'O', A}, {'O', A}, {'d', A}, {'8', A}, {'o', A}, {'e', A}, {'n', A},  // 0xE8
-    {'=', A}, {'g', L}, {'z', L}, {'y', L}, {'x', L}, {'x', L}, {'/', A}, {'~', A},  // 0xF0
-    {'f', L}, {'~', L}, {'~', L}, {'v', A}, {'n', A}, {'2', A}, {'`', L}, {' ', A},  // 0xF8
-};
-
-// The bytes the line-drawing set shows as something else: 0x5F..0x7E, and
-// in the Linux console's map (and some emulators') also + , - . as arrows
-// and 0 as a block. Every other byte reads as ASCII in either set, so only
-// these make the writer leave the set.
-bool ChangedByLineDrawing(char c) {
-  return (c >= 0x5F && c <= 0x7E) || (c >= 0x2B && c <= 0x2E) || c == 0x30;
 }
 
 // CSI n and a final byte, with n left out when it is 1.
@@ -121,7 +49,7 @@ std::string CursorPosition(int row, int column) {
 
 FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
     : charset_(charset) {
-  for (int i = 0; i < kCells; ++i) shown_[i] = LookOf(shown[i], true, charset_);
+  for (int i = 0; i < kCells; ++i) shown_[i] = terminal::LookOf(shown[i], true, charset_);
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -145,117 +73,6 @@ void FrameWriter::LoseTrack() {
 
 int FrameWriter::VisibleColumns() const { return std::min(columns_, kColumns); }
 int FrameWriter::VisibleRows() const { return std::min(rows_, kRows); }
-
-FrameWriter::Look FrameWriter::LookOf(Cell cell, bool normal_is_default, Charset charset) {
-  Look look;
-  if (normal_is_default && cell.attribute == kNormalAttribute) {
-    look.foreground = look.background = kDefaultColour;
-  } else {
-    look.foreground = cell.attribute & 0x0F;
-    // The blink bit does not blink here: backgrounds 8..15 are drawn as 0..7.
-    look.background = (cell.attribute >> 4) & 0x07;
-  }
-  look.glyph = cell.character;
-  if ((charset == Charset::kVt100 || charset == Charset::kAscii) &&
-      kVt100[cell.character].kind == kBlock) {
-    // A full block is a cell of its colour: a blank on that background
-    // (a bright one too: SGR 100..107); in ASCII a "#" in that colour,
-    // which shows where colours do not.
-    look.background = look.foreground == kDefaultColour ? 7 : look.foreground;
-    if (charset == Charset::kVt100) look.glyph = ' ';
-  }
-  if (IsBlank(look.glyph)) {
-    look.glyph = ' ';
-    look.foreground = kAnyColour;
-  }
-  return look;
-}
-
-std::string FrameWriter::PenChange(Pen& pen, const Look& look, bool bright_as_bold) {
-  auto bright = [](uint8_t c) { return c >= 8 && c < 16; };
-  auto foreground = [bright_as_bold](uint8_t c) -> std::string {
-    if (c == kDefaultColour) return "39";
-    if (bright_as_bold) return std::string("3") + kAnsiDigit[c & 7];
-    return std::string(1, c < 8 ? '3' : '9') + kAnsiDigit[c & 7];
-  };
-  auto background = [](uint8_t c) -> std::string {
-    if (c == kDefaultColour) return "49";
-    // Bright backgrounds come only from the VT100 set's full blocks.
-    return std::string(c < 8 ? "4" : "10") + kAnsiDigit[c & 7];
-  };
-  const bool any_foreground = look.foreground == kAnyColour;
-  const bool foreground_ok =
-      any_foreground || (pen.known && pen.foreground == look.foreground);
-  const bool background_ok = pen.known && pen.background == look.background;
-  if (foreground_ok && background_ok) return "";
-
-  // A reset also clears whatever else an unknown pen may hold (bold,
-  // reverse ...), so it is the only choice when the pen is not known.
-  std::string reset = "\x1b[0";
-  if (!any_foreground && bright_as_bold && bright(look.foreground)) reset += ";1";
-  if (!any_foreground && look.foreground != kDefaultColour)
-    reset += ";" + foreground(look.foreground);
-  if (look.background != kDefaultColour) reset += ";" + background(look.background);
-  reset = reset == "\x1b[0" ? "\x1b[m" : reset + "m";
-  // Terminals that show brightness as bold may not know SGR 22, 39 or 49
-  // (ANSI.SYS did not): leaving bold or a colour for the default is a reset.
-  const bool needs_reset =
-      bright_as_bold &&
-      ((!foreground_ok && ((bright(pen.foreground) && !bright(look.foreground)) ||
-                           look.foreground == kDefaultColour)) ||
-       (!background_ok && look.background == kDefaultColour));
-  if (pen.known && !needs_reset) {
-    std::string change;
-    if (!foreground_ok) {
-      if (bright_as_bold && bright(look.foreground) && !bright(pen.foreground)) change = "1;";
-      change += foreground(look.foreground);
-    }
-    if (!background_ok) change += (change.empty() ? "" : ";") + background(look.background);
-    change = "\x1b[" + change + "m";
-    if (change.size() <= reset.size()) {
-      if (!foreground_ok) pen.foreground = look.foreground;
-      pen.background = look.background;
-      return change;
-    }
-  }
-  pen.known = true;
-  pen.foreground = any_foreground ? kDefaultColour : look.foreground;
-  pen.background = look.background;
-  return reset;
-}
-
-std::string FrameWriter::GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
-  if (IsBlank(glyph)) glyph = ' ';
-  switch (charset) {
-    case Charset::kCp437:
-      if (glyph < 0x20) return std::string(1, kCp437ForControl[glyph]);
-      if (glyph == 0x7F) return "^";  // the house; DEL is no glyph to a terminal
-      return std::string(1, static_cast<char>(glyph));
-    case Charset::kVt100: {
-      const Vt100Glyph g = kVt100[glyph];
-      std::string out;
-      const bool differs = ChangedByLineDrawing(g.c);
-      if (g.kind == kLine && !pen.line_drawing) {
-        out = "\x1b(0";
-        pen.line_drawing = true;
-      } else if (g.kind != kLine && differs) {
-        out = LeaveLineDrawing(pen);
-      }
-      return out + g.c;
-    }
-    case Charset::kAscii:
-      return std::string(1, AsciiGlyph(glyph));
-    case Charset::kUtf8:
-      break;
-  }
-  return console::Cp437ToUtf8(glyph);
-}
-
-std::string FrameWriter::LeaveLineDrawing(Pen& pen) {
-  if (!pen.line_drawing) return "";
-  pen.line_drawing = false;
-  return "\x1b(B";
-}
 
 std::string FrameWriter::TextBytes(const std::string& cp437) const {
   Pen pen;
@@ -473,7 +290,7 @@ uint8_t FrameWriter::ClearBackground(const Screen& screen) const {
   for (int row = 1; row <= VisibleRows(); ++row)
     for (int column = 1; column <= VisibleColumns(); ++column) {
       // The looks after the clear: the normal colours are the PC's then.
-      const Look look = LookOf(screen[Index(row, column)], false, charset_);
+      const Look look = terminal::LookOf(screen[Index(row, column)], false, charset_);
       if (look.foreground == kAnyColour && look.background <= kDefaultColour)
         ++blanks[look.background];
     }
@@ -675,42 +492,6 @@ std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
     out += "\x1b[m";
     pen_.known = true;
     pen_.foreground = pen_.background = kDefaultColour;
-  }
-  return out;
-}
-
-std::string PrintScreen(const Screen& screen, PrintFormat format, Charset chosen) {
-  using W = FrameWriter;
-  const bool coloured = format != PrintFormat::kText;
-  const bool ans = format == PrintFormat::kAns;
-  const Charset charset = ans ? Charset::kCp437 : chosen;
-  const bool bright_as_bold = charset == Charset::kCp437;
-  std::string out;
-  W::Pen pen;  // unknown at the start: the first change is a reset
-  for (int row = 1; row <= kRows; ++row) {
-    // Trailing blanks go, but for the colours a row ends in: all of them in
-    // an ANSI terminal, whose own background may not be black; the black
-    // ones in a bulletin, whose callers' screens are black (so that fewer
-    // rows reach the last column, where DOS-era terminals wrap at once).
-    int last = kColumns;
-    if (format != PrintFormat::kAnsi) {
-      while (last > 0) {
-        const Cell cell = screen[Index(row, last)];
-        if (!IsBlank(cell.character) || (ans && (cell.attribute & 0x70) != 0)) break;
-        --last;
-      }
-    }
-    for (int column = 1; column <= last; ++column) {
-      const Cell cell = screen[Index(row, column)];
-      if (coloured) out += W::PenChange(pen, W::LookOf(cell, false, charset), bright_as_bold);
-      out += W::GlyphBytes(charset, pen, cell.character);
-    }
-    out += W::LeaveLineDrawing(pen);
-    if (coloured) {
-      out += "\x1b[0m";
-      pen = {true, W::kDefaultColour, W::kDefaultColour};
-    }
-    out += ans ? "\r\n" : "\n";
   }
   return out;
 }

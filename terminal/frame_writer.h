@@ -2,7 +2,6 @@
 // last showed and writes only the cells that look different, with the
 // cheapest cursor moves and colour changes it can find, since the program is
 // often run over slow links. Pure: it returns bytes and never writes them.
-// The printed forms of a screen (PrintScreen) share its glyphs and colours.
 // Coordinates are 1-based, as in console.h.
 #ifndef BUSYPLOT_TERMINAL_FRAME_WRITER_H_
 #define BUSYPLOT_TERMINAL_FRAME_WRITER_H_
@@ -13,23 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "terminal/charset.h"
 #include "console/console.h"
+#include "terminal/charset.h"
+#include "terminal/pen.h"
 
 namespace terminal {
-
-// How a screen is printed, outside the interactive run.
-enum class PrintFormat : uint8_t {
-  kText,  // UTF-8 text, each row's trailing blanks removed, "\n" after each
-  kAnsi,  // UTF-8 with the PC colours as SGR codes, reset at each row's end
-  kAns,   // code page 437 bytes with ANSI colours (bold for a bright
-          // foreground), CR LF line ends, ending with a reset: a bulletin
-};
-
-// All 25 rows of `screen` in `format`, the text and ANSI forms in
-// `charset` (the bulletin is always code page 437).
-std::string PrintScreen(const console::Screen& screen, PrintFormat format,
-                        Charset charset = Charset::kUtf8);
 
 // What a terminal does beyond what every terminal honours, as its
 // description (terminfo) says: each lets the writer send fewer bytes. None
@@ -91,11 +78,6 @@ class FrameWriter {
   }
 
  private:
-  // A colour as the terminal draws it: a PC colour number, or the
-  // terminal's default.
-  static constexpr uint8_t kDefaultColour = 16;
-  // Any foreground: a cell whose glyph is blank shows none.
-  static constexpr uint8_t kAnyColour = 17;
   static constexpr int kMaxBridge = 8;
   // The most groups of changed cells an order is looked for among; a full
   // screen beyond it goes in reading order. Each choice weighs the next
@@ -103,20 +85,6 @@ class FrameWriter {
   static constexpr size_t kMaxGroups = 400;
   static constexpr size_t kGroupsWeighed = 48;
 
-  struct Look {
-    uint8_t glyph;
-    uint8_t foreground;
-    uint8_t background;
-  };
-  // What the terminal draws the next glyph with: its colours, and (for the
-  // VT100 set) whether the line-drawing set is in use, which every drawing
-  // leaves again.
-  struct Pen {
-    bool known = false;
-    uint8_t foreground = kDefaultColour;
-    uint8_t background = kDefaultColour;
-    bool line_drawing = false;
-  };
   // Where the terminal's cursor stands; after writing the last column only
   // the row is sure, since terminals differ in what the column is then.
   struct Place {
@@ -125,31 +93,16 @@ class FrameWriter {
     bool at_start = false;  // back where ESC 7 saved it at start
   };
 
-  friend std::string PrintScreen(const console::Screen& screen, PrintFormat format,
-                                 Charset charset);
-
-  // The colours a cell is drawn in; the console's normal colours are the
-  // terminal's default ones when `normal_is_default`.
-  static Look LookOf(console::Cell cell, bool normal_is_default, Charset charset);
   // The console's normal colours are the PC's grey on black once the
   // program has cleared the terminal (the PC screen is black, whatever the
   // terminal's own background); before that, and in the run's last clear,
   // they are the terminal's own.
-  Look LookOf(console::Cell cell) const { return LookOf(cell, !cleared_once_ || giving_back_, charset_); }
-  static bool SameLook(const Look& a, const Look& b) {
-    return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
+  Look LookOf(console::Cell cell) const {
+    return terminal::LookOf(cell, !cleared_once_ || giving_back_, charset_);
   }
-  // The SGR sequence that makes `pen` draw `look` (empty when it does);
-  // with `bright_as_bold` a bright foreground is bold and its normal colour.
-  static std::string PenChange(Pen& pen, const Look& look, bool bright_as_bold);
   std::string PenChange(Pen& pen, const Look& look) const {
-    return PenChange(pen, look, charset_ == Charset::kCp437);
+    return terminal::PenChange(pen, look, charset_ == Charset::kCp437);
   }
-  // The bytes of a look's glyph (a code page 437 code) in `charset`, with
-  // the switch into or out of the line-drawing set it needs.
-  static std::string GlyphBytes(Charset charset, Pen& pen, uint8_t glyph);
-  // Leaves the line-drawing set when the pen is in it.
-  static std::string LeaveLineDrawing(Pen& pen);
   void AppendCursorMove(std::string& out, const Place& from, int row, int column) const;
 
   int VisibleColumns() const;

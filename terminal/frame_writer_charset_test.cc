@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "terminal/frame_writer.h"
-#include "console/test_screens.h"
+#include "testing/test_screens.h"
 
 namespace terminal {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/test_screens.h"
+#include "testing/test_screens.h"
 
 namespace terminal {
 

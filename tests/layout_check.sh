@@ -1,7 +1,8 @@
 #!/bin/sh
-# The layout rules of the source tree, each one grep: every platform's own
-# headers only in its folder, the signal handlers in one file, and the
-# Python tests importing the harness package by name. Prints each rule with
+# The layout rules of the source tree, each one grep: which folder's headers
+# each folder may include, every platform's own system headers only in its
+# folder, the signal handlers in one file, and the Python tests importing
+# the harness package by name. Prints each rule with
 # "ok" or the files that break it, and fails if any does.
 #   layout_check.sh SOURCE_DIR
 set -u
@@ -35,6 +36,53 @@ nowhere='^$'
 rule "<windows.h> only in windows/ and the Windows console's test driver" \
   '^(windows/|tests/windows/console_driver\.cc$)' \
   -i $c_sources -e '^[[:space:]]*#[[:space:]]*include[[:space:]]*<windows\.h>'
+
+# include_rule FOLDER ALLOWED...: the sources under FOLDER include headers
+# only from the folders ALLOWED (and, in its tests, from testing/). So the
+# log's data, the screen and the pure terminal code include no platform, and
+# no production code includes a test double.
+include_rule() {
+  folder=$1
+  shift
+  allowed=$(echo "$@" | sed 's/ /|/g')
+  found=$(grep -rnoE --include='*.c' --include='*.cc' --include='*.h' \
+            '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$folder" |
+          sed -E 's|^([^:]*):[0-9]+:.*"([a-z_]+)/$|\1 \2|' |
+          while read -r file included; do
+            case "$file" in *_test.cc) [ "$included" = testing ] && continue ;; esac
+            echo "$included" | grep -qxE "$allowed" || echo "$file (includes $included/)"
+          done | sort -u)
+  if [ -n "$found" ]; then
+    echo "FAIL: $folder/ includes only from $*; found in:"
+    echo "$found" | sed 's/^/  /'
+    failed=1
+  else
+    echo "ok: $folder/ includes only from $*"
+  fi
+}
+
+include_rule console console
+include_rule terminal console terminal
+include_rule usagelog usagelog
+include_rule screen console screen
+include_rule display console screen usagelog display
+include_rule print console terminal usagelog print
+include_rule app console terminal usagelog screen display print app
+include_rule posix console terminal usagelog screen display print app posix
+include_rule windows console terminal usagelog screen display print app windows
+
+# One name, one file: no two sources in the tree share a file name (main.cc
+# aside: each platform's program has one), so a name alone finds its file.
+dupes=$(find . \( -name .git -o -name 'build*' -o -name out -o -name sample \) -prune -o \
+          -type f \( -name '*.c' -o -name '*.cc' -o -name '*.h' \) -print |
+        sed 's|.*/||' | grep -vx 'main.cc' | sort | uniq -d)
+if [ -n "$dupes" ]; then
+  echo "FAIL: one file to a name; more than one file is named:"
+  echo "$dupes" | sed 's/^/  /'
+  failed=1
+else
+  echo "ok: one file to a name (main.cc aside)"
+fi
 
 # The preload library stands in for the C library's own calls, and the
 # benchmark's baseline is a POSIX program of its own: both are POSIX-only.

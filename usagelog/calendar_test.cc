@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "usagelog/calendar_oracle.h"
+#include "testing/calendar_oracle.h"
 #include "usagelog/log_data.h"
 #include "usagelog/text.h"
 #include "usagelog/usage_log.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "usagelog/faulty_file_ops.h"
+#include "testing/faulty_file_ops.h"
 #include "usagelog/log_data.h"
-#include "usagelog/typical_log.h"
+#include "testing/typical_log.h"
 #include "usagelog/usage_log.h"
 
 namespace usagelog {

@@ -11,8 +11,8 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "console/exit_status.h"
-#include "windows/console.h"
-#include "windows/file_ops.h"
+#include "windows/console_win.h"
+#include "windows/file_ops_win.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "app/run.h"
 #include "console/cp437.h"
-#include "console/memory_console.h"
-#include "windows/keys.h"
+#include "testing/memory_console.h"
+#include "windows/key_events_win.h"
 #include "usagelog/log_file.h"
-#include "usagelog/typical_log.h"
+#include "testing/typical_log.h"
 #include "usagelog/usage_log.h"
-#include "windows/file_ops.h"
+#include "windows/file_ops_win.h"
 
 namespace {
 

@@ -1,0 +1,164 @@
+// The HTML page and the SVG picture of a screen: what a cell becomes, that a
+// bar is drawn without a break, and that no byte of a screen or title can
+// break the markup.
+#include "print/web_print.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/test_screens.h"
+
+namespace print {
+namespace {
+
+using console::Attribute;
+using console::BlankScreen;
+using console::Put;
+using console::Screen;
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The code points of UTF-8 text; -1 for a byte that starts none.
+std::vector<long> CodePoints(const std::string& utf8) {
+  std::vector<long> out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = utf8[i];
+    const int length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > utf8.size()) return {-1};
+    long cp = length == 1 ? c : length == 2 ? c & 0x1F : c & 0x0F;
+    for (int k = 1; k < length; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
+TEST(XmlTextTest, EscapesMarkupAndGivesEveryByteAGlyph) {
+  const struct {
+    std::string cp437, want;
+  } cases[] = {
+      {"10-01-90", "10-01-90"},
+      {"<a&b>", "&lt;a&amp;b&gt;"},
+      {"\"'", "&quot;&#39;"},
+      {std::string("\x00\x01\x1B\x7F\xFF", 5), " \u263a\u2190\u2302 "},
+      {"\xDB\xB3\x82", "\u2588\u2502\u00e9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlText(c.cp437), c.want) << c.cp437;
+
+  // Every byte is a character XML allows (tab, line ends, or 0x20 and up)
+  // and none is markup.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string text = XmlText(all);
+  for (const long cp : CodePoints(text)) {
+    EXPECT_GE(cp, 0x20) << "code point " << cp;
+    EXPECT_TRUE(cp < 0x7F || cp >= 0xA0) << "code point " << cp;
+  }
+  EXPECT_EQ(text.find_first_of("<>\""), std::string::npos);
+  EXPECT_EQ(Count(text, "&"), 5u);  // the five references
+}
+
+// Blue paper with yellow text, a red bar three rows high over black, a
+// green block beside it in the last row, and a hostile title.
+Screen Sample() {
+  Screen s = BlankScreen();
+  Put(s, 1, 1, "Ab", Attribute(14, 1));
+  Put(s, 3, 1, "  ", Attribute(7, 1));
+  for (int row = 10; row <= 12; ++row) Put(s, 5, row, "\xDB\xDB", Attribute(4, 0));
+  Put(s, 7, 12, "\xDB", Attribute(10, 0));
+  Put(s, 1, 25, "<&>", Attribute(0, 7 + 8));  // the blink bit: grey paper
+  return s;
+}
+
+const char kTitle[] = "<b>\x01&";
+
+TEST(PrintHtmlTest, RowsAreRunsOfCellsAtTheirWidths) {
+  const std::string page = PrintHtml(Sample(), kTitle);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u);
+  EXPECT_NE(page.find("<title>&lt;b&gt;\u263a&amp;</title>"), std::string::npos);
+  // Blanks join the run of the text before them; the paper ends it.
+  EXPECT_NE(page.find("<div><span class=\"b1 f14\" style=\"width: 5cqw\">Ab  </span>"
+                      "<span class=\"b0\" style=\"width: 95cqw\">"),
+            std::string::npos);
+  // A full block is a cell of its colour.
+  EXPECT_NE(page.find("<span class=\"b0\" style=\"width: 5cqw\">&nbsp;&nbsp;&nbsp;&nbsp;</span>"
+                      "<span class=\"b4 f4\" style=\"width: 2.5cqw\">\u2588\u2588</span>"
+                      "<span class=\"b10 f10\" style=\"width: 1.25cqw\">\u2588</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<span class=\"b7 f0\" style=\"width: 3.75cqw\">&lt;&amp;&gt;</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find(".b4 { background: #aa0000; }"), std::string::npos);
+  EXPECT_NE(page.find(".f14 { color: #ffff55; }"), std::string::npos);
+
+  // 25 rows, each of 80 cells: the run widths add up to 100 per cent.
+  int rows = 0;
+  for (size_t at = page.find("<div><span"); at != std::string::npos;
+       at = page.find("<div><span", at + 1)) {
+    const std::string row = page.substr(at, page.find("</div>\n", at) - at);
+    double sum = 0;
+    for (size_t w = row.find("width: "); w != std::string::npos; w = row.find("width: ", w + 1))
+      sum += std::stod(row.substr(w + 7));
+    EXPECT_DOUBLE_EQ(sum, 100.0) << "row " << rows + 1;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 25);
+  EXPECT_EQ(page.find("http"), std::string::npos) << "nothing is fetched";
+}
+
+TEST(PrintSvgTest, BarsAreRectanglesAndGlyphsStandInTheirCells) {
+  const std::string picture = PrintSvg(Sample(), kTitle);
+  EXPECT_EQ(picture.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
+                          "viewBox=\"0 0 640 400\">\n<title>&lt;b&gt;\u263a&amp;</title>\n",
+                          0),
+            0u);
+  // The bar is one rectangle three rows high; the green block beside it
+  // another; the blue paper of row 1 a third.
+  EXPECT_NE(picture.find("<rect x=\"32\" y=\"144\" width=\"16\" height=\"48\" fill=\"#aa0000\"/>"),
+            std::string::npos);
+  EXPECT_NE(picture.find("<rect x=\"48\" y=\"176\" width=\"8\" height=\"16\" fill=\"#55ff55\"/>"),
+            std::string::npos);
+  EXPECT_NE(picture.find("<rect x=\"0\" y=\"0\" width=\"32\" height=\"16\" fill=\"#0000aa\"/>"),
+            std::string::npos);
+  EXPECT_EQ(Count(picture, "<rect "), 5u) << "the black screen, 3 above, the grey of row 25";
+  // Text without its trailing blanks, one x for each glyph; no text for
+  // the blocks.
+  EXPECT_NE(
+      picture.find("<text xml:space=\"preserve\" x=\"0 8\" y=\"12\" fill=\"#ffff55\">Ab</text>"),
+      std::string::npos);
+  EXPECT_NE(picture.find("<text xml:space=\"preserve\" x=\"0 8 16\" y=\"396\" "
+                         "fill=\"#000000\">&lt;&amp;&gt;</text>"),
+            std::string::npos);
+  EXPECT_EQ(Count(picture, "<text "), 2u);
+  EXPECT_EQ(picture.find("\u2588"), std::string::npos);
+}
+
+TEST(PrintSvgTest, TextRunsSplitAtInkAndKeepInnerBlanks) {
+  Screen s = BlankScreen();
+  Put(s, 3, 2, "a b", Attribute(7, 0));
+  Put(s, 6, 2, "c", Attribute(12, 0));
+  Put(s, 7, 2,
+      "\xDB"
+      "d",
+      Attribute(12, 0));
+  const std::string picture = PrintSvg(s, "t");
+  EXPECT_NE(picture.find(
+                "<text xml:space=\"preserve\" x=\"16 24 32\" y=\"28\" fill=\"#aaaaaa\">a b</text>"),
+            std::string::npos);
+  EXPECT_NE(
+      picture.find("<text xml:space=\"preserve\" x=\"40\" y=\"28\" fill=\"#ff5555\">c</text>"),
+      std::string::npos);
+  EXPECT_NE(
+      picture.find("<text xml:space=\"preserve\" x=\"56\" y=\"28\" fill=\"#ff5555\">d</text>"),
+      std::string::npos);
+  EXPECT_NE(picture.find("<rect x=\"48\" y=\"16\" width=\"8\" height=\"16\" fill=\"#ff5555\"/>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace print

@@ -1,0 +1,119 @@
+// The in-memory console: scripted keys, a virtual clock, recorded sounds.
+#include "testing/memory_console.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace console {
+
+MemoryConsole::MemoryConsole() { cells_.fill(Cell{' ', kNormalAttribute}); }
+
+void MemoryConsole::PressAt(long at_ms, Input input) { keys_.push_back({at_ms, input}); }
+
+void MemoryConsole::PressKeys(const std::string& plain) {
+  for (char c : plain) Press(Input::Key(static_cast<uint8_t>(c)));
+}
+
+std::vector<MemoryConsole::Event> MemoryConsole::EventsOf(Event::Kind kind) const {
+  std::vector<Event> out;
+  for (const Event& e : events_)
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+std::string MemoryConsole::DumpRow(int row) const {
+  std::string out;
+  for (int c = 1; c <= kColumns; ++c) out += Cp437ToUtf8(GetCell(c, row).character);
+  return out;
+}
+
+std::string MemoryConsole::Dump() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) out += DumpRow(r) + "\n";
+  return out;
+}
+
+namespace {
+char Hex(int v) { return "0123456789ABCDEF"[v & 15]; }
+}  // namespace
+
+std::string MemoryConsole::DumpForeground() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) out += Hex(GetCell(c, r).attribute);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string MemoryConsole::DumpBackground() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) out += Hex(GetCell(c, r).attribute >> 4);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string MemoryConsole::TextAt(int column, int row, int length) const {
+  std::string out;
+  for (int i = 0; i < length; ++i)
+    out += static_cast<char>(GetCell(column + i, row).character);
+  return out;
+}
+
+void MemoryConsole::Wait(int milliseconds) {
+  events_.push_back({Event::Kind::kWait, now_ms_, milliseconds, 0, {}});
+  now_ms_ += milliseconds;
+}
+
+void MemoryConsole::Tone(int hertz, int milliseconds) {
+  events_.push_back({Event::Kind::kTone, now_ms_, hertz, milliseconds, {}});
+  now_ms_ += milliseconds;
+}
+
+void MemoryConsole::Bell() { events_.push_back({Event::Kind::kBell, now_ms_, 0, 0, {}}); }
+
+void MemoryConsole::EnableMouse(bool on) {
+  mouse_enabled_ = on;
+  events_.push_back({Event::Kind::kMouse, now_ms_, on ? 1 : 0, 0, {}});
+}
+
+void MemoryConsole::TakeBreakPressedBy(long at_ms) {
+  for (size_t i = keys_.size(); i-- > 0;) {
+    const Scripted& k = keys_[i];
+    if (k.input.kind == Input::Kind::kBreak && k.at_ms >= 0 && k.at_ms <= at_ms) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+Input MemoryConsole::NextInput() {
+  if (keys_.empty()) throw ScriptExhausted();
+  TakeBreakPressedBy(std::max(now_ms_, keys_.front().at_ms));
+  Scripted next = keys_.front();
+  keys_.pop_front();
+  // A blocking read lasts until the key is pressed.
+  if (next.at_ms > now_ms_) now_ms_ = next.at_ms;
+  return next.input;
+}
+
+bool MemoryConsole::InputWaiting() {
+  // No key will ever come: a loop that waits for one (the help window's
+  // blinking) would run for ever.
+  if (keys_.empty()) throw ScriptExhausted();
+  TakeBreakPressedBy(now_ms_);
+  return keys_.front().at_ms <= now_ms_;
+}
+
+void MemoryConsole::DiscardInput() {
+  while (!keys_.empty() && keys_.front().at_ms <= now_ms_) keys_.pop_front();
+}
+
+void MemoryConsole::EmitLine(const std::string& text, const Cursor&) {
+  events_.push_back({Event::Kind::kLine, now_ms_, 0, 0, text});
+}
+
+}  // namespace console

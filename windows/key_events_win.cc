@@ -1,0 +1,146 @@
+// Key events of the Windows console to PC key codes: the keys the PC's
+// keyboard service reports as extended (a 0, then a code) are looked up by
+// virtual-key code and the modifiers held, with the codes the PC gives for
+// each combination; everything else is the character the keyboard layout
+// produced, in code page 437.
+#include "windows/key_events_win.h"
+
+#include "console/cp437.h"
+#include "console/keys.h"
+
+namespace windows {
+
+using console::Input;
+namespace {
+
+using namespace console::keys;
+
+// Virtual-key codes (the values of the Windows headers).
+constexpr uint16_t kVkCancel = 0x03, kVkBack = 0x08, kVkTab = 0x09, kVkClear = 0x0C;
+constexpr uint16_t kVkReturn = 0x0D, kVkMenu = 0x12, kVkEscape = 0x1B;
+constexpr uint16_t kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
+constexpr uint16_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr uint16_t kVkInsert = 0x2D, kVkDelete = 0x2E;
+constexpr uint16_t kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF12 = 0x7B;
+constexpr uint16_t kVkOemPlus = 0xBB, kVkOemMinus = 0xBD;
+
+constexpr uint8_t kNone = 0;
+
+// The PC's extended codes of a key: alone (or with Shift, where the PC
+// gives the same), with Shift, with Ctrl, with Alt. 0: no code.
+struct Codes {
+  uint16_t virtual_key;
+  uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr Codes kExtendedKeys[] = {
+    {kVkHome, kHome, kHome, kCtrlHome, kAltHome},
+    {kVkUp, kUp, kUp, kCtrlUp, kAltUp},
+    {kVkPrior, kPgUp, kPgUp, kCtrlPgUp, kAltPgUp},
+    {kVkLeft, kLeft, kLeft, kCtrlLeft, kAltLeft},
+    {kVkClear, kCenter, kCenter, kNone, kNone},
+    {kVkRight, kRight, kRight, kCtrlRight, kAltRight},
+    {kVkEnd, kEnd, kEnd, kCtrlEnd, kAltEnd},
+    {kVkDown, kDown, kDown, kCtrlDown, kAltDown},
+    {kVkNext, kPgDn, kPgDn, kCtrlPgDn, kAltPgDn},
+    {kVkInsert, kIns, kIns, kCtrlIns, kAltIns},
+    {kVkDelete, kDel, kDel, kCtrlDel, kAltDel},
+    {kVkF11, kF11, kShiftF11, kCtrlF11, kAltF11},
+    {kVkF12, kF12, kShiftF12, kCtrlF12, kAltF12},
+};
+
+bool IsLetterScanCode(uint16_t scan) {
+  for (uint8_t code : kAltLetters)
+    if (code == scan) return true;
+  return false;
+}
+
+// The code page 437 code of a typed character. Control characters (Enter,
+// Backspace, Ctrl-letters) are their own codes.
+std::optional<Input> Character(char16_t character) {
+  if (character < 0x20 || character == 0x7F) return Input::Key(static_cast<uint8_t>(character));
+  const int code = console::Utf8ToCp437(character);
+  if (code < 0) return std::nullopt;
+  return Input::Key(static_cast<uint8_t>(code));
+}
+
+std::optional<Input> ExtendedOrNone(uint8_t code) {
+  if (code == kNone) return std::nullopt;
+  return Input::Extended(code);
+}
+
+// Alt with a key: the PC gives the key's scan code for letters, kAlt1 to
+// kAltEquals for the top row's digits, minus and equals; nothing for the
+// rest.
+std::optional<Input> AltKey(const KeyEvent& event) {
+  const uint16_t vk = event.virtual_key;
+  if (vk >= 'A' && vk <= 'Z') {
+    // The scan code names the key where the layout moves letters about.
+    if (IsLetterScanCode(event.scan_code)) return Input::Extended(static_cast<uint8_t>(event.scan_code));
+    return Input::Extended(kAltLetters[vk - 'A']);
+  }
+  if (vk >= '1' && vk <= '9') return Input::Extended(static_cast<uint8_t>(kAlt1 + (vk - '1')));
+  if (vk == '0') return Input::Extended(kAlt0);
+  if (vk == kVkOemMinus) return Input::Extended(kAltMinus);
+  if (vk == kVkOemPlus) return Input::Extended(kAltEquals);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
+  const uint16_t vk = event.virtual_key;
+  const bool alt = (event.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0;
+  const bool ctrl = (event.control_keys & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
+  const bool shift = (event.control_keys & kShiftPressed) != 0;
+
+  if (!event.key_down) {
+    // A character typed as Alt and keypad digits arrives with the release
+    // of Alt.
+    if (vk == kVkMenu && event.character != 0) return Character(event.character);
+    return std::nullopt;
+  }
+  // Character 3 is Ctrl-C also where the console reports no Ctrl with it
+  // (wine on a tty).
+  if (vk == kVkCancel || event.character == 3 || (ctrl && !alt && vk == 'C')) return Input::Break();
+
+  // AltGr (Ctrl and Alt together) with a character: the layout's character.
+  if (alt && ctrl && event.character != 0) return Character(event.character);
+
+  if (vk >= kVkF1 && vk <= kVkF10) {
+    const int n = vk - kVkF1;
+    if (alt) return ctrl ? std::nullopt : std::optional<Input>(Input::Extended(static_cast<uint8_t>(kAltF1 + n)));
+    if (ctrl) return Input::Extended(static_cast<uint8_t>(kCtrlF1 + n));
+    if (shift) return Input::Extended(static_cast<uint8_t>(kShiftF1 + n));
+    return Input::Extended(static_cast<uint8_t>(kF1 + n));
+  }
+  for (const Codes& key : kExtendedKeys) {
+    if (key.virtual_key != vk) continue;
+    if (alt && ctrl) return std::nullopt;
+    if (alt) {
+      // Alt with a keypad key (not the grey keys) types a character by its
+      // number: that comes with the release of Alt.
+      const bool keypad = (event.control_keys & kEnhancedKey) == 0 && vk != kVkF11 && vk != kVkF12;
+      return keypad ? std::nullopt : ExtendedOrNone(key.alt);
+    }
+    if (ctrl) return ExtendedOrNone(key.ctrl);
+    return ExtendedOrNone(shift ? key.shift : key.plain);
+  }
+
+  if (alt && !ctrl) return AltKey(event);
+
+  if (vk == kVkTab && shift && !ctrl) return Input::Extended(kShiftTab);
+  // Ctrl-2: the PC's NUL key, 0 and then 3.
+  if (vk == '2' && ctrl && event.character == 0) return Input::Extended(kCtrl2);
+  if (event.character != 0) return Character(event.character);
+  // Keys whose character a console may leave out (Esc on a terminal).
+  if (!ctrl) {
+    if (vk == kVkEscape) return Input::Key(kEsc);
+    if (vk == kVkReturn) return Input::Key(kEnter);
+    if (vk == kVkBack) return Input::Key(kBackspace);
+    if (vk == kVkTab) return Input::Key(kTab);
+  }
+  return std::nullopt;
+}
+
+}  // namespace windows
