@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -81,6 +82,55 @@ ULONGLONG NowMs() { return GetTickCount64(); }
 bool IsConsole(HANDLE h) {
   DWORD mode;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
+}
+
+// The console's cells of a rectangle of screen memory, row by row.
+std::vector<CHAR_INFO> ConsoleCells(const console::Screen& cells, const CellRect& r) {
+  const int width = r.Width(), height = r.Height();
+  std::vector<CHAR_INFO> buffer(static_cast<size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Cell& cell = cells[(r.top + y) * kColumns + r.left + x];
+      CHAR_INFO& out = buffer[static_cast<size_t>(y * width + x)];
+      out.Char.UnicodeChar = Cp437ToWide(cell.character);
+      out.Attributes = cell.attribute;
+    }
+  }
+  return buffer;
+}
+
+constexpr DWORD kRecordsPerRead = 128;
+
+// Reads the input records waiting, at most a buffer's worth, without
+// blocking; how many it read (0: none waiting, or the read failed).
+DWORD ReadWaitingRecords(HANDLE input, INPUT_RECORD (&records)[kRecordsPerRead]) {
+  DWORD waiting = 0;
+  if (!GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) return 0;
+  DWORD got = 0;
+  if (!ReadConsoleInputW(input, records, std::min<DWORD>(waiting, kRecordsPerRead), &got)) return 0;
+  return got;
+}
+
+// The PC keys of a key record, as often as it repeats.
+void AppendKeys(const KEY_EVENT_RECORD& k, std::deque<Input>& keys) {
+  const KeyEvent event{k.bKeyDown != FALSE, k.wVirtualKeyCode, k.wVirtualScanCode,
+                       static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
+  const std::optional<Input> input = TranslateKeyEvent(event);
+  if (!input) return;
+  const int repeat = std::max<int>(1, k.wRepeatCount);
+  for (int n = 0; n < repeat; ++n) keys.push_back(*input);
+}
+
+// The click of a mouse record, given the buttons held at the last one
+// (updated): a press is a button held now that was not held before; its
+// release reports nothing, nor do moves and wheels.
+std::optional<Input> Click(const MOUSE_EVENT_RECORD& m, unsigned long& buttons_held) {
+  if (m.dwEventFlags != 0 && m.dwEventFlags != DOUBLE_CLICK) return std::nullopt;
+  const DWORD pressed = m.dwButtonState & ~buttons_held;
+  buttons_held = m.dwButtonState;
+  if (pressed & FROM_LEFT_1ST_BUTTON_PRESSED) return Input::LeftClick();
+  if (pressed & RIGHTMOST_BUTTON_PRESSED) return Input::RightClick();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -207,47 +257,46 @@ WindowsConsole::~WindowsConsole() {
 void WindowsConsole::OnClear() { clear_pending_ = true; }
 
 void WindowsConsole::Flush() {
+  if (clear_pending_) ClearWindow();
+  if (const std::optional<CellRect> changed = ChangedRect(cells_, shown_, repaint_all_)) WriteCells(*changed);
+  PlaceCursor();
+}
+
+void WindowsConsole::ClearWindow() {
+  // A clear blanks the whole window, also where it is larger than the PC
+  // screen.
   System& s = *system_;
-  if (clear_pending_) {
-    // A clear blanks the whole window, also where it is larger than the PC
-    // screen.
-    clear_pending_ = false;
-    CONSOLE_SCREEN_BUFFER_INFO b;
-    if (GetConsoleScreenBufferInfo(s.output, &b)) {
-      const SHORT top = std::min(b.srWindow.Top, s.origin.Y);
-      const SHORT bottom = std::max<SHORT>(b.srWindow.Bottom, static_cast<SHORT>(s.origin.Y + kRows - 1));
-      const DWORD width = static_cast<DWORD>(std::max<SHORT>(b.dwSize.X, kColumns));
-      DWORD done;
-      for (SHORT y = top; y <= bottom && y < b.dwSize.Y; ++y) {
-        FillConsoleOutputCharacterW(s.output, L' ', width, COORD{0, y}, &done);
-        FillConsoleOutputAttribute(s.output, normal_attribute_, width, COORD{0, y}, &done);
-      }
-      shown_.fill(Cell{' ', normal_attribute_});
-    } else {
-      repaint_all_ = true;
-    }
+  clear_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO b;
+  if (!GetConsoleScreenBufferInfo(s.output, &b)) {
+    repaint_all_ = true;
+    return;
   }
-  if (const std::optional<CellRect> changed = ChangedRect(cells_, shown_, repaint_all_)) {
-    const CellRect& r = *changed;
-    const int width = r.Width(), height = r.Height();
-    std::vector<CHAR_INFO> buffer(static_cast<size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const Cell& cell = cells_[(r.top + y) * kColumns + r.left + x];
-        CHAR_INFO& out = buffer[static_cast<size_t>(y * width + x)];
-        out.Char.UnicodeChar = Cp437ToWide(cell.character);
-        out.Attributes = cell.attribute;
-      }
-    }
-    SMALL_RECT region{static_cast<SHORT>(s.origin.X + r.left), static_cast<SHORT>(s.origin.Y + r.top),
-                      static_cast<SHORT>(s.origin.X + r.right), static_cast<SHORT>(s.origin.Y + r.bottom)};
-    if (WriteConsoleOutputW(s.output, buffer.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
-                            COORD{0, 0}, &region)) {
-      for (int y = r.top; y <= r.bottom; ++y)
-        for (int x = r.left; x <= r.right; ++x) shown_[y * kColumns + x] = cells_[y * kColumns + x];
-      repaint_all_ = false;
-    }
+  const SHORT top = std::min(b.srWindow.Top, s.origin.Y);
+  const SHORT bottom = std::max<SHORT>(b.srWindow.Bottom, static_cast<SHORT>(s.origin.Y + kRows - 1));
+  const DWORD width = static_cast<DWORD>(std::max<SHORT>(b.dwSize.X, kColumns));
+  DWORD done;
+  for (SHORT y = top; y <= bottom && y < b.dwSize.Y; ++y) {
+    FillConsoleOutputCharacterW(s.output, L' ', width, COORD{0, y}, &done);
+    FillConsoleOutputAttribute(s.output, normal_attribute_, width, COORD{0, y}, &done);
   }
+  shown_.fill(Cell{' ', normal_attribute_});
+}
+
+void WindowsConsole::WriteCells(const CellRect& r) {
+  System& s = *system_;
+  const std::vector<CHAR_INFO> buffer = ConsoleCells(cells_, r);
+  SMALL_RECT region{static_cast<SHORT>(s.origin.X + r.left), static_cast<SHORT>(s.origin.Y + r.top),
+                    static_cast<SHORT>(s.origin.X + r.right), static_cast<SHORT>(s.origin.Y + r.bottom)};
+  const COORD size{static_cast<SHORT>(r.Width()), static_cast<SHORT>(r.Height())};
+  if (!WriteConsoleOutputW(s.output, buffer.data(), size, COORD{0, 0}, &region)) return;
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x) shown_[y * kColumns + x] = cells_[y * kColumns + x];
+  repaint_all_ = false;
+}
+
+void WindowsConsole::PlaceCursor() {
+  System& s = *system_;
   const bool visible = cursor_.shape != CursorShape::kHidden;
   if (!cursor_known_ || visible != (shown_cursor_.shape != CursorShape::kHidden)) {
     CONSOLE_CURSOR_INFO info = s.saved_cursor;
@@ -285,32 +334,15 @@ void WindowsConsole::ThrowIfClosing() {
 }
 
 void WindowsConsole::ReadRecords() {
-  System& s = *system_;
-  for (;;) {
-    DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(s.input, &waiting) || waiting == 0) return;
-    INPUT_RECORD records[128];
-    DWORD got = 0;
-    if (!ReadConsoleInputW(s.input, records, std::min<DWORD>(waiting, 128), &got) || got == 0) return;
+  INPUT_RECORD records[kRecordsPerRead];
+  while (const DWORD got = ReadWaitingRecords(system_->input, records)) {
     for (DWORD i = 0; i < got; ++i) {
       const INPUT_RECORD& r = records[i];
       if (r.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-        const KeyEvent event{k.bKeyDown != FALSE, k.wVirtualKeyCode, k.wVirtualScanCode,
-                             static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
-        if (const auto input = TranslateKeyEvent(event)) {
-          const int repeat = std::max<int>(1, k.wRepeatCount);
-          for (int n = 0; n < repeat; ++n) keys_.push_back(*input);
-        }
+        AppendKeys(r.Event.KeyEvent, keys_);
       } else if (r.EventType == MOUSE_EVENT) {
-        const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-        if (!mouse_on_ || (m.dwEventFlags != 0 && m.dwEventFlags != DOUBLE_CLICK)) continue;
-        // A press is a button held now that was not held before; its
-        // release reports nothing.
-        const DWORD pressed = m.dwButtonState & ~mouse_buttons_;
-        mouse_buttons_ = m.dwButtonState;
-        if (pressed & FROM_LEFT_1ST_BUTTON_PRESSED) keys_.push_back(Input::LeftClick());
-        else if (pressed & RIGHTMOST_BUTTON_PRESSED) keys_.push_back(Input::RightClick());
+        if (!mouse_on_) continue;
+        if (const std::optional<Input> click = Click(r.Event.MouseEvent, mouse_buttons_)) keys_.push_back(*click);
       } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         repaint_all_ = true;
       }

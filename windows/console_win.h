@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "windows/changed_rect.h"
 
 namespace windows {
 
@@ -51,6 +52,11 @@ class WindowsConsole : public console::Console {
   void ThrowIfClosing();
   // Reads every input record waiting, without blocking.
   void ReadRecords();
+  // The parts of a flush: the clear asked for, the cells that changed, the
+  // cursor's place and shape.
+  void ClearWindow();
+  void WriteCells(const CellRect& changed);
+  void PlaceCursor();
   // Scrolls the PC screen up a line, as the PC does after a line on its
   // last row.
   void ScrollUp();

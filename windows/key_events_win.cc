@@ -86,61 +86,100 @@ std::optional<Input> AltKey(const KeyEvent& event) {
   return std::nullopt;
 }
 
+// The modifiers held with a key.
+struct Held {
+  bool alt, ctrl, shift;
+};
+
+Held HeldModifiers(uint32_t control_keys) {
+  return Held{(control_keys & (kLeftAltPressed | kRightAltPressed)) != 0,
+              (control_keys & (kLeftCtrlPressed | kRightCtrlPressed)) != 0, (control_keys & kShiftPressed) != 0};
+}
+
+// A release gives nothing, except that a character typed as Alt and keypad
+// digits arrives with the release of Alt.
+std::optional<Input> ReleasedKey(const KeyEvent& event) {
+  if (event.virtual_key == kVkMenu && event.character != 0) return Character(event.character);
+  return std::nullopt;
+}
+
+// Ctrl-Break, or Ctrl-C. Character 3 is Ctrl-C also where the console
+// reports no Ctrl with it (wine on a tty).
+bool IsBreak(const KeyEvent& event, Held held) {
+  const uint16_t vk = event.virtual_key;
+  return vk == kVkCancel || event.character == 3 || (held.ctrl && !held.alt && vk == 'C');
+}
+
+// F1 to F10 (n from 0): one code for each modifier; none for Ctrl and Alt
+// together.
+std::optional<Input> FunctionKey(int n, Held held) {
+  if (held.alt && held.ctrl) return std::nullopt;
+  if (held.alt) return Input::Extended(static_cast<uint8_t>(kAltF1 + n));
+  if (held.ctrl) return Input::Extended(static_cast<uint8_t>(kCtrlF1 + n));
+  if (held.shift) return Input::Extended(static_cast<uint8_t>(kShiftF1 + n));
+  return Input::Extended(static_cast<uint8_t>(kF1 + n));
+}
+
+const Codes* FindExtendedKey(uint16_t virtual_key) {
+  for (const Codes& key : kExtendedKeys)
+    if (key.virtual_key == virtual_key) return &key;
+  return nullptr;
+}
+
+// A key of the table with the modifiers held.
+std::optional<Input> ExtendedKey(const Codes& key, const KeyEvent& event, Held held) {
+  if (held.alt && held.ctrl) return std::nullopt;
+  if (held.alt) {
+    // Alt with a keypad key (not the grey keys) types a character by its
+    // number: that comes with the release of Alt.
+    const uint16_t vk = event.virtual_key;
+    const bool keypad = (event.control_keys & kEnhancedKey) == 0 && vk != kVkF11 && vk != kVkF12;
+    return keypad ? std::nullopt : ExtendedOrNone(key.alt);
+  }
+  if (held.ctrl) return ExtendedOrNone(key.ctrl);
+  return ExtendedOrNone(held.shift ? key.shift : key.plain);
+}
+
+// Keys whose character a console may leave out (Esc on a terminal).
+std::optional<Input> UnspelledKey(uint16_t virtual_key) {
+  switch (virtual_key) {
+    case kVkEscape:
+      return Input::Key(kEsc);
+    case kVkReturn:
+      return Input::Key(kEnter);
+    case kVkBack:
+      return Input::Key(kBackspace);
+    case kVkTab:
+      return Input::Key(kTab);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys the PC gives no extended code for, and Shift-Tab and Ctrl-2.
+std::optional<Input> OtherKey(const KeyEvent& event, Held held) {
+  const uint16_t vk = event.virtual_key;
+  if (vk == kVkTab && held.shift && !held.ctrl) return Input::Extended(kShiftTab);
+  // Ctrl-2: the PC's NUL key, 0 and then 3.
+  if (vk == '2' && held.ctrl && event.character == 0) return Input::Extended(kCtrl2);
+  if (event.character != 0) return Character(event.character);
+  if (held.ctrl) return std::nullopt;
+  return UnspelledKey(vk);
+}
+
 }  // namespace
 
 std::optional<Input> TranslateKeyEvent(const KeyEvent& event) {
   const uint16_t vk = event.virtual_key;
-  const bool alt = (event.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0;
-  const bool ctrl = (event.control_keys & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
-  const bool shift = (event.control_keys & kShiftPressed) != 0;
-
-  if (!event.key_down) {
-    // A character typed as Alt and keypad digits arrives with the release
-    // of Alt.
-    if (vk == kVkMenu && event.character != 0) return Character(event.character);
-    return std::nullopt;
-  }
-  // Character 3 is Ctrl-C also where the console reports no Ctrl with it
-  // (wine on a tty).
-  if (vk == kVkCancel || event.character == 3 || (ctrl && !alt && vk == 'C')) return Input::Break();
-
+  const Held held = HeldModifiers(event.control_keys);
+  if (!event.key_down) return ReleasedKey(event);
+  if (IsBreak(event, held)) return Input::Break();
   // AltGr (Ctrl and Alt together) with a character: the layout's character.
-  if (alt && ctrl && event.character != 0) return Character(event.character);
-
-  if (vk >= kVkF1 && vk <= kVkF10) {
-    const int n = vk - kVkF1;
-    if (alt) return ctrl ? std::nullopt : std::optional<Input>(Input::Extended(static_cast<uint8_t>(kAltF1 + n)));
-    if (ctrl) return Input::Extended(static_cast<uint8_t>(kCtrlF1 + n));
-    if (shift) return Input::Extended(static_cast<uint8_t>(kShiftF1 + n));
-    return Input::Extended(static_cast<uint8_t>(kF1 + n));
-  }
-  for (const Codes& key : kExtendedKeys) {
-    if (key.virtual_key != vk) continue;
-    if (alt && ctrl) return std::nullopt;
-    if (alt) {
-      // Alt with a keypad key (not the grey keys) types a character by its
-      // number: that comes with the release of Alt.
-      const bool keypad = (event.control_keys & kEnhancedKey) == 0 && vk != kVkF11 && vk != kVkF12;
-      return keypad ? std::nullopt : ExtendedOrNone(key.alt);
-    }
-    if (ctrl) return ExtendedOrNone(key.ctrl);
-    return ExtendedOrNone(shift ? key.shift : key.plain);
-  }
-
-  if (alt && !ctrl) return AltKey(event);
-
-  if (vk == kVkTab && shift && !ctrl) return Input::Extended(kShiftTab);
-  // Ctrl-2: the PC's NUL key, 0 and then 3.
-  if (vk == '2' && ctrl && event.character == 0) return Input::Extended(kCtrl2);
-  if (event.character != 0) return Character(event.character);
-  // Keys whose character a console may leave out (Esc on a terminal).
-  if (!ctrl) {
-    if (vk == kVkEscape) return Input::Key(kEsc);
-    if (vk == kVkReturn) return Input::Key(kEnter);
-    if (vk == kVkBack) return Input::Key(kBackspace);
-    if (vk == kVkTab) return Input::Key(kTab);
-  }
-  return std::nullopt;
+  if (held.alt && held.ctrl && event.character != 0) return Character(event.character);
+  if (vk >= kVkF1 && vk <= kVkF10) return FunctionKey(vk - kVkF1, held);
+  if (const Codes* key = FindExtendedKey(vk)) return ExtendedKey(*key, event, held);
+  if (held.alt && !held.ctrl) return AltKey(event);
+  return OtherKey(event, held);
 }
 
 }  // namespace windows
