@@ -48,7 +48,13 @@ std::string PrintScreen(const console::Screen& screen, TextForm format, Charset 
       out += "\x1b[0m";
       pen = {true, terminal::kDefaultColour, terminal::kDefaultColour};
     }
-    out += ans ? "\r\n" : "\n";
+    // A bulletin's last row has no line end: on a caller's screen of 25
+    // rows it would scroll the first row away.
+    if (!ans) {
+      out += "\n";
+    } else if (row < kRows) {
+      out += "\r\n";
+    }
   }
   return out;
 }

@@ -17,7 +17,8 @@ enum class TextForm : uint8_t {
   kText,  // UTF-8 text, each row's trailing blanks removed, "\n" after each
   kAnsi,  // UTF-8 with the PC colours as SGR codes, reset at each row's end
   kAns,   // code page 437 bytes with ANSI colours (bold for a bright
-          // foreground), CR LF line ends, ending with a reset: a bulletin
+          // foreground), CR LF between rows (none after the last, which
+          // would scroll a 25-row screen), ending with a reset: a bulletin
 };
 
 // All 25 rows of `screen` in `form`, the text and ANSI forms in `charset`

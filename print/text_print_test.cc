@@ -79,7 +79,11 @@ TEST(PrintScreenTest, AnsiColoursEveryCellAndResetsAtEachRowEnd) {
 
 TEST(PrintScreenTest, AnsIsCodePage437WithBoldForBrightAndCrLf) {
   const std::string print = PrintScreen(Sample(), TextForm::kAns);
-  const std::vector<std::string> rows = Rows(print, "\r\n");
+  // CR LF between the rows and none after the last, so that a screen of 25
+  // rows shows the first row still.
+  ASSERT_GE(print.size(), 2u);
+  EXPECT_NE(print.substr(print.size() - 2), "\r\n");
+  const std::vector<std::string> rows = Rows(print + "\r\n", "\r\n");
   ASSERT_EQ(rows.size(), 25u);
   // Bright is bold on the normal colour; leaving bold takes a reset, since
   // such terminals may not know SGR 22. Black trailing blanks go.
@@ -91,7 +95,7 @@ TEST(PrintScreenTest, AnsIsCodePage437WithBoldForBrightAndCrLf) {
   EXPECT_EQ(rows[3], "\x1b[0m");
   // Blanks with a background stay.
   EXPECT_EQ(rows[24], "\x1b[47m \x1b[30mF1" + std::string(77, ' ') + "\x1b[0m");
-  EXPECT_EQ(print.substr(print.size() - 6), "\x1b[0m\r\n");
+  EXPECT_EQ(print.substr(print.size() - 4), "\x1b[0m");
 }
 
 TEST(PrintScreenTest, TextAndAnsiAreInTheCharsetAsked) {

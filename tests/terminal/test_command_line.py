@@ -17,7 +17,8 @@ import time
 import busyplot_terminal as bt
 from harness.pc_screens import Graph, typical_log
 from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env, shell_quote
-from harness.screen_model import Screen, cp437_text, screen_differences
+from harness.emulator import Emulator
+from harness.screen_model import CP437, Screen, cp437_text, screen_differences
 
 EXPECTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
 VERSION = os.environ.get("BUSYPLOT_VERSION", "")
@@ -226,7 +227,8 @@ class CommandLineTest(bt.TerminalTest):
         self.assertEqual(fields, (b"SAUCE", b"00", b"Hourly system usage".ljust(35), b" " * 20,
                                   b"busyplot".ljust(20), b"19901015", len(out), 1, 1, 80, 25, 0, 0,
                                   0, 0, b"IBM VGA".ljust(22, b"\0")))
-        self.assertTrue(out.endswith(b"\x1b[0m\r\n") or out.endswith(b"\r\n\x1b[0m"), out[-12:])
+        self.assertTrue(out.endswith(b"\x1b[0m"), out[-12:])
+        self.assertEqual(out.count(b"\r\n"), 24, "CR LF between the rows, none after the last")
         self.assertNotIn(b"\n", out.replace(b"\r\n", b""), "CR LF line ends only")
         plain = re.sub(rb"\x1b\[[0-9;]*m", b"", out)
         rows = plain.split(b"\r\n")
@@ -235,6 +237,26 @@ class CommandLineTest(bt.TerminalTest):
                          [line.rstrip() for line in self.model().lines()])
         self.assertIn(b"\xdb\xdb", out, "full blocks as the byte 0xDB")
         self.assertIn(b"\xb3", out, "the axis as the byte 0xB3")
+
+    def test_ans_on_a_screen_of_25_rows_keeps_its_first_row(self):
+        # A caller's terminal of 80 x 25 that stops at the end-of-file byte,
+        # as ANSI viewers do: no row may scroll away, every cell as the
+        # graph's, a bright foreground as bold on its normal colour.
+        whole = self.printed("ans")
+        terminal = Emulator(80, 25)
+        shown = whole[:whole.index(b"\x1a")]
+        terminal.feed("".join(chr(b) if b < 0x80 else CP437[b] for b in shown).encode("utf-8"))
+        self.assertEqual(terminal.problems, [])
+
+        def as_pc(look):
+            fg = look.fg + 8 if "bold" in look.attrs and look.fg is not None else look.fg
+            return look._replace(fg=fg, bg=0 if look.bg is None else look.bg,
+                                 attrs=look.attrs - {"bold"})
+        got = Screen([[as_pc(c) for c in row] for row in terminal.screen().rows])
+        want = Screen([[c._replace(bg=0) if c.bg is None else c for c in row]
+                       for row in self.model().rows])
+        self.assertEqual(got.lines()[0], want.lines()[0], "the title on the first row")
+        self.assertEqual(screen_differences(got, want, limit=40), [], got.dump())
 
     def test_json_of_the_record(self):
         log = printed_log()
