@@ -93,12 +93,33 @@ lower bars and write the record back; a save never loses the log.
 
 --print writes the graph without a terminal, as text for a mail from
 cron, with ANSI colours, as a code page 437 .ANS bulletin, or as JSON.")
-find_program(BUSYPLOT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(BUSYPLOT_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(BUSYPLOT_RUNTIME_LINKED_IN)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+# The dependency on the C library is the version the program needs: cpack
+# reads the file below before it makes the package, and uses dpkg-shlibdeps
+# where it is installed, else the program's own symbol versions.
+if(CMAKE_READELF)
+  set(BUSYPLOT_READELF ${CMAKE_READELF})
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  find_program(BUSYPLOT_READELF readelf REQUIRED)
 endif()
+set(cpack_project_config [[
+# Read by cpack before it makes a package (CPACK_PROJECT_CONFIG_FILE).
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # Looked for on PATH alone, as a shell would.
+  find_program(busyplot_shlibdeps dpkg-shlibdeps NO_DEFAULT_PATH PATHS ENV PATH)
+  find_program(busyplot_file file NO_DEFAULT_PATH PATHS ENV PATH)
+  if(busyplot_shlibdeps AND busyplot_file)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    include("@SOURCE@/cmake/libc_depends.cmake")
+    busyplot_libc_depends("@READELF@" "$<TARGET_FILE:busyplot>" CPACK_DEBIAN_PACKAGE_DEPENDS)
+    message(STATUS "busyplot: no dpkg-shlibdeps (dpkg-dev) or no file: Depends: "
+      "${CPACK_DEBIAN_PACKAGE_DEPENDS}, from the program's symbol versions")
+  endif()
+endif()
+]])
+set(SOURCE ${PROJECT_SOURCE_DIR})
+set(READELF ${BUSYPLOT_READELF})
+string(CONFIGURE "${cpack_project_config}" cpack_project_config @ONLY)
+file(GENERATE OUTPUT ${packaging_dir}/cpack_project_config.cmake CONTENT "${cpack_project_config}")
+set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpack_project_config.cmake)
 include(CPack)

@@ -34,6 +34,33 @@ deb=$(ls "$work"/out/busyplot_"$version-$revision"_*.deb 2>/dev/null) || fail "n
 echo "check_deb: made $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = busyplot ] || fail "package name"
+
+# The dependency on the C library names the newest symbol version the
+# packaged program needs, whether dpkg-shlibdeps found it or, where
+# dpkg-dev is missing, the package's own reading of the program. A program
+# that needs more than the C library stops the package where dpkg-dev is
+# missing, naming it.
+newest_glibc() {
+  readelf --wide --version-info "$1" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/.*_//' | sort -uV | tail -1
+}
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/busyplot >"$work/packaged"
+want="libc6 (>= $(newest_glibc "$work/packaged"))"
+got=$(dpkg-deb -f "$deb" Depends)
+[ "$got" = "$want" ] || fail "Depends: '$got', but the program needs '$want'"
+mkdir "$work/path"
+for tool in cmake cpack; do ln -s "$(command -v "$tool")" "$work/path/$tool"; done
+PATH=$work/path cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out-no-dpkg-dev" >"$work/cpack2.log" 2>&1 ||
+  { cat "$work/cpack2.log" >&2; fail "cpack failed without dpkg-shlibdeps"; }
+grep -q 'no dpkg-shlibdeps (dpkg-dev)' "$work/cpack2.log" || fail "cpack without dpkg-shlibdeps did not say so"
+got=$(dpkg-deb -f "$work"/out-no-dpkg-dev/busyplot_*.deb Depends)
+[ "$got" = "$want" ] || fail "without dpkg-shlibdeps, Depends: '$got', but the program needs '$want'"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+if cmake -DREADELF="$(command -v readelf)" -DPROGRAM="$make_sample_log" \
+     -P "$source_dir/cmake/libc_depends.cmake" >"$work/shared.log" 2>&1; then
+  fail "a program needing libstdc++ got a C library dependency alone: $(cat "$work/shared.log")"
+fi
+grep -q 'install dpkg-dev' "$work/shared.log" || fail "no message naming dpkg-dev: $(cat "$work/shared.log")"
+echo "check_deb: Depends: $want, with and without dpkg-shlibdeps"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version-$revision" ] || fail "package version"
 dpkg-deb -c "$deb" | awk '{print $NF}' | sort >"$work/files"
 installed=(/usr/bin/busyplot /usr/share/man/man1/busyplot.1.gz /usr/share/doc/busyplot/README.md

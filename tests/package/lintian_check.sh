@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as `cpack -G DEB` makes it in BUILD_DIR, checked by
-# lintian: any error or warning fails (informational tags are shown). The
-# package's own override file is read as lintian reads it.
+# lintian: any error or warning fails (informational tags are shown), and
+# so do the informational tags of missing hardening (bindnow, fortify),
+# which the build turns on. The package's own override file is read as
+# lintian reads it.
 #   lintian_check.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,4 +25,8 @@ if [ "$status" -ne 0 ]; then
   echo "lintian_check: lintian found errors or warnings (status $status)" >&2
   exit 1
 fi
-echo "lintian_check: no error and no warning ($(wc -l <"$work/tags") informational tags)"
+if grep -E '^I: busyplot: hardening-' "$work/tags" >&2; then
+  echo "lintian_check: the program lacks hardening the build should give it" >&2
+  exit 1
+fi
+echo "lintian_check: no error, no warning, no hardening missing ($(wc -l <"$work/tags") informational tags)"
