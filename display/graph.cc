@@ -28,7 +28,11 @@ std::string DisplayDate(const std::string& date_text) {
 
 std::string HourLabel(int hour) {
   int clock = hour % 12 == 0 ? 12 : hour % 12;
-  return (clock < 10 ? "0" : "") + usagelog::DecimalText(clock);
+  // Built by appending: GCC 12 warns (-Wrestrict, a false alarm) about
+  // "literal" + std::string when inlined in a Release build.
+  std::string label(clock < 10 ? "0" : "");
+  label += usagelog::DecimalText(clock);
+  return label;
 }
 
 void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
@@ -38,10 +42,15 @@ void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
   PutText(con, 45, 1, 14, 1, DisplayDate(usagelog::LogStartText(data.log)));
   PutText(con, 54, 1, 14, 1, "to");
   PutText(con, 57, 1, 14, 1, DisplayDate(data.today));
-  PutText(con, 66, 1, 14, 1, "(" + usagelog::DecimalText(data.day_count) + " days)");
+  std::string days("(");
+  days += usagelog::DecimalText(data.day_count);
+  days += " days)";
+  PutText(con, 66, 1, 14, 1, days);
   for (int r = 2; r <= 21; ++r) {
     std::string label = usagelog::DecimalText(100 - 5 * (r - 2));
-    PutText(con, 1, r, 10, 0, std::string(3 - label.size(), ' ') + label);
+    std::string padded(3 - label.size(), ' ');
+    padded += label;
+    PutText(con, 1, r, 10, 0, padded);
     PutText(con, 4, r, 2, 0, std::string(1, screen::kVertical));
   }
   PutText(con, 1, 22, 2, 0,
