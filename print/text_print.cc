@@ -40,8 +40,14 @@ std::string PrintScreen(const console::Screen& screen, TextForm format, Charset 
     }
     for (int column = 1; column <= last; ++column) {
       const Cell cell = screen[Index(row, column)];
-      if (coloured) out += terminal::PenChange(pen, terminal::LookOf(cell, false, charset), bright_as_bold);
-      out += terminal::GlyphBytes(charset, pen, cell.character);
+      if (coloured) {
+        out += terminal::PenChange(pen, terminal::LookOf(cell, false, charset), bright_as_bold);
+        out += terminal::GlyphBytes(charset, pen, cell.character);
+      } else {
+        // No colour shows a full block that the VT100 set draws as a cell
+        // of its colour: here it is the checkerboard.
+        out += terminal::UncolouredGlyphBytes(charset, pen, cell.character);
+      }
     }
     out += terminal::LeaveLineDrawing(pen);
     if (coloured) {

@@ -106,8 +106,9 @@ TEST(PrintScreenTest, TextAndAnsiAreInTheCharsetAsked) {
   } cases[] = {
       {TextForm::kText, Charset::kAscii, "Ab #|", "v^"},
       {TextForm::kText, Charset::kCp437, "Ab \xDB\xB3", "v^"},
-      // The line-drawing set is left at each row's end.
-      {TextForm::kText, Charset::kVt100, "Ab  \x1b(0x\x1b(B", "v^"},
+      // The line-drawing set is left at each row's end. With no colour a
+      // full block is the checkerboard.
+      {TextForm::kText, Charset::kVt100, "Ab \x1b(0ax\x1b(B", "v^"},
       // A block is a "#" on its colour: solid where colours show.
       {TextForm::kAnsi, Charset::kAscii,
        "\x1b[0;93;44mAb\x1b[40m \x1b[92;102m#\x1b[40m|" + std::string(75, ' ') + "\x1b[0m",
@@ -130,6 +131,40 @@ TEST(PrintScreenTest, TextAndAnsiAreInTheCharsetAsked) {
   // The bulletin is code page 437 whatever is asked.
   EXPECT_EQ(PrintScreen(Sample(), TextForm::kAns, Charset::kAscii),
             PrintScreen(Sample(), TextForm::kAns));
+}
+
+// A graph's rows in a print without colour: the axis line, blanks, then a
+// bar of full blocks last on the row (a shadow of light shade beside it).
+// In every charset the bar shows, and no row ends in blanks, also not
+// inside the VT100 line-drawing set.
+TEST(PrintScreenTest, TextDrawsBarsAndEndsRowsAtTheirLastGlyph) {
+  Screen s = BlankScreen();
+  for (int row = 2; row <= 21; ++row) Put(s, 4, row, "\xB3", Attribute(2, 0));
+  for (int row = 12; row <= 21; ++row) Put(s, 74, row, "\xDB\xDB", Attribute(12, 0));
+  Put(s, 76, 21, "\xB0", Attribute(8, 0));
+  const struct {
+    Charset charset;
+    std::string axis_only, bar, last;
+  } cases[] = {
+      {Charset::kUtf8, "   \u2502", "   \u2502" + std::string(69, ' ') + "\u2588\u2588",
+       "   \u2502" + std::string(69, ' ') + "\u2588\u2588\u2591"},
+      {Charset::kCp437, "   \xB3", "   \xB3" + std::string(69, ' ') + "\xDB\xDB",
+       "   \xB3" + std::string(69, ' ') + "\xDB\xDB\xB0"},
+      {Charset::kAscii, "   |", "   |" + std::string(69, ' ') + "##",
+       "   |" + std::string(69, ' ') + "##:"},
+      // The checkerboard stands for the block as for the shades.
+      {Charset::kVt100, "   \x1b(0x\x1b(B", "   \x1b(0x" + std::string(69, ' ') + "aa\x1b(B",
+       "   \x1b(0x" + std::string(69, ' ') + "aaa\x1b(B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CharsetName(c.charset));
+    const std::vector<std::string> rows = Rows(PrintScreen(s, TextForm::kText, c.charset), "\n");
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0], "");
+    for (int r = 1; r <= 10; ++r) EXPECT_EQ(rows[r], c.axis_only) << "row " << r + 1;
+    for (int r = 11; r <= 19; ++r) EXPECT_EQ(rows[r], c.bar) << "row " << r + 1;
+    EXPECT_EQ(rows[20], c.last);
+  }
 }
 
 TEST(PrintScreenTest, NoCodeOrColourPrintsAControlByte) {

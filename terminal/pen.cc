@@ -193,6 +193,12 @@ std::string GlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
   return console::Cp437ToUtf8(glyph);
 }
 
+std::string UncolouredGlyphBytes(Charset charset, Pen& pen, uint8_t glyph) {
+  constexpr uint8_t kDarkShade = 0xB2;  // the checkerboard in the VT100 set
+  if (charset == Charset::kVt100 && kVt100[glyph].kind == kBlock) glyph = kDarkShade;
+  return GlyphBytes(charset, pen, glyph);
+}
+
 std::string LeaveLineDrawing(Pen& pen) {
   if (!pen.line_drawing) return "";
   pen.line_drawing = false;

@@ -50,6 +50,10 @@ std::string PenChange(Pen& pen, const Look& look, bool bright_as_bold);
 // The bytes of a look's glyph (a code page 437 code) in `charset`, with the
 // switch into or out of the line-drawing set it needs.
 std::string GlyphBytes(Charset charset, Pen& pen, uint8_t glyph);
+// The same where no colour is drawn (a text print): the VT100 set's full
+// blocks, cells of their colour on a terminal, are its checkerboard, so
+// that bars show.
+std::string UncolouredGlyphBytes(Charset charset, Pen& pen, uint8_t glyph);
 // Leaves the line-drawing set when the pen is in it.
 std::string LeaveLineDrawing(Pen& pen);
 
