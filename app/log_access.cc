@@ -68,11 +68,11 @@ void StopOnError(Run& run, const usagelog::MaybeLogError& error) {
 void OpenUsageLog(Run& run, usagelog::LogHandle& log) {
   run.console.Flush();
   if (usagelog::OpenLog(log, run.log_place)) return;
-  // The window speaks of a missing file whatever the cause; where the cause
-  // is no descriptor left, standard error says so.
+  // The window speaks of a missing file whatever the cause; standard error
+  // gives the cause once the terminal is given back.
   const int error = errno;
-  if (run.files.NoHandleLeft(error))
-    run.error_line = "busyplot: " + run.log_place.name + ": " + run.files.ErrorText(error) + "\n";
+  const std::string reason = error == 0 ? "read-only" : run.files.ErrorText(error);
+  run.error_line = "busyplot: " + run.log_place.name + ": " + reason + "\n";
   ShowMissingLogWindow(run);
 }
 

@@ -11,8 +11,9 @@ namespace app {
 
 // Opens the log for reading and writing into `log`. When it cannot be
 // opened, is no regular file (or link to one), or nobody may write it,
-// shows the missing-log window and ends the run with exit 1; when no
-// descriptor was left for it, run.error_line says so too.
+// shows the missing-log window and ends the run with exit 1; run.error_line
+// then gives the cause ("busyplot: TIMELOG.BBS: read-only", or the
+// system's message), for standard error once the terminal is given back.
 void OpenUsageLog(Run& run, usagelog::LogHandle& log);
 // Reads the one record into run.data.log and closes the file.
 void ReadUsageLog(Run& run, usagelog::LogHandle& log);

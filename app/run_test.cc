@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "app/edit_mode.h"
 #include "console/keys.h"
 #include "testing/memory_console.h"
@@ -224,39 +227,49 @@ TEST_F(RunTest, StepsChangeOneLevelAndRefusalsChangeNothing) {
   EXPECT_EQ(Tones(100), 2);
 }
 
-// No descriptor left for the log: the missing-log window and exit 1 as for
-// any log that cannot be opened, and a line for standard error that says
-// what failed. Other failures to open leave no line.
-TEST_F(RunTest, NoDescriptorLeftForTheLogIsToldOnStandardError) {
+// A log that cannot be opened: the missing-log window and exit 1 whatever
+// the cause, and a line for standard error that says what failed: the
+// system's message, or "read-only" for a file nobody may write.
+TEST_F(RunTest, WhyTheLogCannotBeOpenedIsToldOnStandardError) {
 #ifdef _WIN32
   const int kNoneLeft = 4;  // ERROR_TOO_MANY_OPEN_FILES
+  const int kMissing = 2;   // ERROR_FILE_NOT_FOUND
 #else
   const int kNoneLeft = EMFILE;
+  const int kMissing = ENOENT;
 #endif
   struct Case {
     const char* name;
     const char* log_name;
     int error;  // of the open at start-up
-    bool told;
+    bool read_only;
+    std::string reason;  // empty: the system's message for `error`
   };
   const Case cases[] = {
-      {"no descriptor left", kLogFileName, kNoneLeft, true},
-      {"no descriptor left for timelog.bbs", "timelog.bbs", kNoneLeft, true},
-      {"denied", kLogFileName, EACCES, false},
-      {"missing", nullptr, 0, false},
+      {"no descriptor left", kLogFileName, kNoneLeft, false, ""},
+      {"no descriptor left for timelog.bbs", "timelog.bbs", kNoneLeft, false, ""},
+      {"denied", kLogFileName, EACCES, false, ""},
+      {"missing", nullptr, kMissing, false, ""},
+      {"nobody may write it", kLogFileName, 0, true, "read-only"},
+      {"nobody may write timelog.bbs", "timelog.bbs", 0, true, "read-only"},
   };
+  namespace fs = std::filesystem;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     usagelog::ScopedTempDir dir;
     MemoryConsole con;
     usagelog::FaultyFileOps files;
     if (c.log_name) usagelog::WriteFileBytes(c.log_name, TypicalLog());
-    if (c.error) files.FailCall(usagelog::FileCall::kOpenReadWrite, 1, c.error);
+    if (c.read_only)
+      fs::permissions(c.log_name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    if (c.error && c.log_name) files.FailCall(usagelog::FileCall::kOpenReadWrite, 1, c.error);
     std::string error_line = "untouched";
     EXPECT_EQ(RunProgram(con, files, &error_line), 1);
     EXPECT_EQ(con.TextAt(27, 7, 23), " TIMELOG.BBS not found!") << "the window";
-    EXPECT_EQ(error_line, c.told ? "busyplot: " + std::string(c.log_name) + ": " + files.ErrorText(c.error) + "\n"
-                                 : std::string());
+    const std::string reason = c.reason.empty() ? files.ErrorText(c.error) : c.reason;
+    EXPECT_EQ(error_line, "busyplot: " + std::string(c.log_name ? c.log_name : kLogFileName) + ": " + reason + "\n");
+    if (c.read_only) fs::permissions(c.log_name, fs::perms::owner_write, fs::perm_options::add);
   }
 }
 

@@ -63,9 +63,15 @@ bool OpenLog(LogHandle& log, LogPlace& place) {
   const int fd = files.OpenReadWrite(place.name, LinksOf(place));
   if (fd < 0) return false;
   log.Hold(fd);
-  if (!files.Writable(fd) || (place.via_link && files.Identify(fd, place.identity) != 0)) {
+  if (!files.Writable(fd)) {
     log.Close();
     errno = 0;
+    return false;
+  }
+  if (place.via_link && files.Identify(fd, place.identity) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    log.Close();
+    errno = error;
     return false;
   }
   return true;

@@ -97,7 +97,8 @@ class LogHandle {
 // Opens the log for reading and writing and notes where it was found. False
 // when it cannot be opened, is no regular file (or link to one), or nobody
 // may write it: the run shows the missing-log window then. errno is then
-// the failed open's error, or 0 for a file nobody may write.
+// the failed open's (or the link's identification's) error, or 0 for a
+// file nobody may write.
 bool OpenLog(LogHandle& log, LogPlace& place);
 // Reads the one record from the open log and closes it. After a failed read
 // the handle still holds the descriptor.

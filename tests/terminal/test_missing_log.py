@@ -1,5 +1,6 @@
 """A TIMELOG.BBS that cannot be opened: the error window is drawn over
-whatever the terminal showed, stays after the run, and the exit code is 1.
+whatever the terminal showed, stays after the run, the cause follows on
+standard error once the terminal is given back, and the exit code is 1.
 The terminal is not cleared at start, and the bell is rung once."""
 
 import os
@@ -39,17 +40,23 @@ class MissingLogTest(bt.TerminalTest):
             os.symlink(os.path.join(self.dir, "gone"), path)
 
     def test_window_over_the_old_text(self):
+        # The old text leaves the last two rows free, for the line standard
+        # error gives the cause on once the terminal is given back.
         old = PcScreen()
-        for r in range(1, ROWS + 1):
+        for r in range(1, ROWS - 1):
             old.put(1, r, 7, 0, chr(ord("A") + r - 1) * COLUMNS)
-        want = missing_log_window(old).looks(cleared=False)
-        for how in ("no file", "read-only file", "directory", "dangling link"):
+        reasons = {"no file": "No such file or directory", "read-only file": "read-only",
+                   "directory": "Is a directory", "dangling link": "No such file or directory"}
+        for how, reason in reasons.items():
             with self.subTest(how):
                 self.setUp()
                 self.make_unopenable(how)
-                pane = self.pane(prelude=old_text()).start()
+                want = missing_log_window(old)
+                want.put(1, ROWS - 1, 7, 0, "busyplot: TIMELOG.BBS: " + reason)
+                pane = self.pane(prelude=old_text(height=ROWS - 2) + b"\n").start()
                 self.assert_exit(pane, 1)
-                screen = pane.wait_screen(want, "the error window over the old text")
+                screen = pane.wait_screen(want.looks(cleared=False),
+                                          "the error window over the old text, the cause below")
                 self.assertEqual(screen.text(7, 27, 23), " TIMELOG.BBS not found!")
                 self.assertEqual(screen.text(5, 25, 9), "┌─#ERROR:")
                 self.assertEqual((screen.at(30, 7).fg, screen.at(30, 7).bg),
