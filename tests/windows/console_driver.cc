@@ -249,6 +249,7 @@ struct Scenario {
   std::function<void(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                      const std::string&)> check_log;
   WORD start_attribute = 0x07;
+  std::string error_output{};  // what the program writes on standard error
 };
 
 bool Matches(const Shown& shown, const Model& model, bool blinking_row_18, std::string& why) {
@@ -302,10 +303,17 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = g_input;
   startup.hStdOutput = g_output;
-  startup.hStdError = g_output;
+  // Standard error is a file of its own, read after the run.
+  const fs::path error_file = scratch / (s.name + "-stderr");
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE error_output = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  startup.hStdError = error_output;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, real.c_str(), &startup,
-                      &process)) {
+  const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      real.c_str(), &startup, &process);
+  CloseHandle(error_output);
+  if (!started) {
     Fail(s.name, "cannot start busyplot.exe: error " + std::to_string(GetLastError()));
     return;
   }
@@ -355,6 +363,10 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
     const std::vector<uint8_t> after = FileBytes(real / usagelog::kLogFileName);
     if (after != model.log) Fail(s.name, "TIMELOG.BBS differs from the model's");
     if (s.check_log) s.check_log(s.log.value_or(std::vector<uint8_t>{}), after, s.name);
+    const std::vector<uint8_t> error_bytes = FileBytes(error_file);
+    const std::string errors(error_bytes.begin(), error_bytes.end());
+    if (errors != s.error_output)
+      Fail(s.name, "standard error: \"" + errors + "\", not \"" + s.error_output + "\"");
     // The console is given back: the cursor shows, keys are read by lines.
     CONSOLE_CURSOR_INFO cursor;
     GetConsoleCursorInfo(g_output, &cursor);
@@ -433,7 +445,10 @@ std::vector<Scenario> Scenarios() {
   // Ctrl-C event, which reaches the program through its control handler
   // (the driver itself ignores Ctrl-C, and its children inherit that).
   all.push_back({"Ctrl-C in edit mode", typical, {start, edit, {{kCtrlC}, RowHas(1, "^C")}}, LogChanged(false)});
-  all.push_back({"missing log", std::nullopt, {{{}, RowHas(7, "TIMELOG.BBS not found!")}}, nullptr});
+  // The window, and the cause on standard error once the console is back.
+  const std::string not_found = windows::WindowsFileOps().ErrorText(ERROR_FILE_NOT_FOUND);
+  all.push_back({"missing log", std::nullopt, {{{}, RowHas(7, "TIMELOG.BBS not found!")}}, nullptr, 0x07,
+                 "busyplot: TIMELOG.BBS: " + not_found + "\n"});
 
   // The normal colours are the ones under the cursor at start: the final
   // clear leaves them.
