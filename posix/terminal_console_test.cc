@@ -298,7 +298,19 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalConsoleSignalTest,
                                            SignalCase{SIGINT, At::kKeyRead, 255},
                                            SignalCase{SIGTERM, At::kWriteToAFullTerminal, 143},
                                            SignalCase{SIGHUP, At::kWriteToAFullTerminal, 129},
-                                           SignalCase{SIGINT, At::kWriteToAFullTerminal, 255}));
+                                           SignalCase{SIGINT, At::kWriteToAFullTerminal, 255}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           // Such as "SigtermWhileWaiting".
+                           const SignalCase& c = info.param;
+                           const char* signal = c.signal_number == SIGTERM  ? "Sigterm"
+                                                : c.signal_number == SIGHUP ? "Sighup"
+                                                : c.signal_number == SIGINT ? "Sigint"
+                                                                            : "OtherSignal";
+                           const char* at = c.at == At::kWait      ? "WhileWaiting"
+                                            : c.at == At::kKeyRead ? "AtAKeyRead"
+                                                                   : "BeforeAWriteToAFullTerminal";
+                           return std::string(signal) + at;
+                         });
 
 // Output that cannot be opened again (a pipe here) is written blocking: an
 // ending signal that came before a write ends the run there, since the

@@ -632,7 +632,14 @@ INSTANTIATE_TEST_SUITE_P(Capabilities, RandomFramesTest,
                          testing::Values(Capabilities{}, Capabilities{true, false, false},
                                          Capabilities{true, true, false},
                                          Capabilities{false, true, true},
-                                         Capabilities{true, true, true}));
+                                         Capabilities{true, true, true}),
+                         [](const testing::TestParamInfo<Capabilities>& info) {
+                           // "Plain", or the capabilities held: "BceEchRep".
+                           const Capabilities& c = info.param;
+                           std::string name = std::string(c.background_erase ? "Bce" : "") +
+                                              (c.erase_characters ? "Ech" : "") + (c.repeat ? "Rep" : "");
+                           return name.empty() ? std::string("Plain") : name;
+                         });
 
 TEST_P(RandomFramesTest, AlwaysShowTheScreen) {
   const Capabilities caps = GetParam();
