@@ -2,6 +2,7 @@
 // the reading (see argument_reader.h).
 #include "app/options.h"
 
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -112,6 +113,16 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   else if (asked.print)
     options.action = Options::Action::kPrint;
   return options;
+}
+
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> names;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    names.push_back(std::string("--") + o->name);
+    const bool letter = o->val > 0 && o->val < 128 && std::strchr(kShortOptions, o->val) != nullptr;
+    if (letter) names.push_back(std::string("-") + static_cast<char>(o->val));
+  }
+  return names;
 }
 
 std::string UsageText() {

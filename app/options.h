@@ -32,6 +32,10 @@ struct Options {
 // --help, then --version.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
+// The options the command line takes, as typed: each long option of the
+// table ("--directory"), followed by its letter where it has one ("-C").
+std::vector<std::string> OptionNames();
+
 // The usage text, ending with a newline.
 std::string UsageText();
 // "busyplot VERSION", ending with a newline.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 namespace app {
 namespace {
 
@@ -64,10 +67,10 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"--print", "json"}, Action::kUsageError, std::nullopt, print::Format::kJson, std::nullopt,
        "unexpected argument 'json'"},
       {{"--print=xml"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt,
-       "unknown print format 'xml' (text, ansi, ans, json, html or svg)"},
+       "unknown print format 'xml' ("},
       {{"--print="}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "format ''"},
       {{"--charset=latin1"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt,
-       "'latin1' (utf8, cp437, vt100 or ascii)"},
+       "unknown charset 'latin1' ("},
       {{"--charset"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt,
        "'--charset' requires"},
       {{"-C"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "'-C' requires"},
@@ -125,10 +128,92 @@ TEST(ParseOptionsTest, EachReadingStartsAfresh) {
   EXPECT_EQ(ParseOptions({}).action, Action::kRun);
 }
 
-TEST(ParseOptionsTest, UsageNamesEveryOptionAndVersionIsTheProjects) {
+// The names --print takes and the names --charset takes, from their tables.
+std::vector<std::string> FormatNames() {
+  std::vector<std::string> names;
+  for (const print::FormatName& f : print::kFormats) names.emplace_back(f.name);
+  return names;
+}
+
+std::vector<std::string> CharsetNames() {
+  std::vector<std::string> names;
+  for (const Charset charset : terminal::kCharsets) names.emplace_back(terminal::CharsetName(charset));
+  return names;
+}
+
+// "a, b or c", as the usage and the messages list values.
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+TEST(ParseOptionsTest, EveryFormatAndCharsetOfTheTablesIsTaken) {
+  for (const print::FormatName& f : print::kFormats) {
+    SCOPED_TRACE(f.name);
+    for (const char* option : {"--print=", "--pr="}) {
+      const Options o = ParseOptions({option + std::string(f.name)});
+      EXPECT_EQ(o.action, Action::kPrint) << o.error;
+      EXPECT_EQ(o.format, f.format);
+    }
+  }
+  for (const Charset charset : terminal::kCharsets) {
+    const std::string name(terminal::CharsetName(charset));
+    SCOPED_TRACE(name);
+    const Options o = ParseOptions({"--charset", name, "--print"});
+    EXPECT_EQ(o.action, Action::kPrint) << o.error;
+    EXPECT_EQ(o.charset, charset);
+  }
+}
+
+TEST(ParseOptionsTest, UsageAndRefusalsListTheTablesValues) {
+  const std::string formats = Listed(FormatNames());
+  const std::string charsets = Listed(CharsetNames());
+  EXPECT_NE(ParseOptions({"--print=xml"}).error.find("(" + formats + ")"), std::string::npos)
+      << ParseOptions({"--print=xml"}).error;
+  EXPECT_NE(ParseOptions({"--charset=latin1"}).error.find("(" + charsets + ")"), std::string::npos)
+      << ParseOptions({"--charset=latin1"}).error;
   const std::string usage = UsageText();
-  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "text, ansi, ans, json, html or svg",
-                             "--charset=CHARSET", "utf8, cp437, vt100 or ascii", "-h, --help",
+  EXPECT_NE(usage.find("FORMAT is " + formats + "\n"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("what the terminal reads: " + charsets + "\n"), std::string::npos) << usage;
+}
+
+// The options a line of the usage's option column names: "-C" and
+// "--directory" of "  -C, --directory=DIR     change to DIR first".
+std::vector<std::string> ColumnOptions(const std::string& line) {
+  std::vector<std::string> names;
+  size_t at = line.find_first_not_of(' ');
+  if (at == 0 || at == std::string::npos || line[at] != '-') return names;
+  if (line.compare(at, 2, "--") != 0) {
+    names.push_back(line.substr(at, 2));
+    at = line.find_first_not_of(' ', at + 3);  // past "-C,"
+    if (at == std::string::npos || line.compare(at, 2, "--") != 0) return names;
+  }
+  names.push_back(line.substr(at, line.find_first_of("=[ ", at) - at));
+  return names;
+}
+
+// The usage's option column names exactly the options of the table getopt
+// reads.
+TEST(ParseOptionsTest, UsageNamesEveryOptionOfTheTable) {
+  std::set<std::string> shown;
+  std::istringstream usage(UsageText());
+  for (std::string line; std::getline(usage, line);) {
+    for (const std::string& name : ColumnOptions(line))
+      EXPECT_TRUE(shown.insert(name).second) << "twice: " << name;
+  }
+  const std::vector<std::string> names = OptionNames();
+  EXPECT_EQ(shown, std::set<std::string>(names.begin(), names.end()));
+  // The column was read at all.
+  EXPECT_EQ(shown.count("-h") + shown.count("--help"), 2u);
+}
+
+TEST(ParseOptionsTest, UsageShowsEachOptionsValueAndVersionIsTheProjects) {
+  const std::string usage = UsageText();
+  for (const char* option : {"-C, --directory=DIR", "--print[=FORMAT]", "--charset=CHARSET", "-h, --help",
                              "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(VersionText(), std::string("busyplot ") + BUSYPLOT_VERSION + "\n");

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "app/run.h"
 #include "print/sauce.h"
@@ -154,6 +156,37 @@ TEST(PrintGraphTest, FailuresNameTheFileAndGiveTheRunsExitCodes) {
     EXPECT_EQ(printed.exit_code, c.exit_code);
     EXPECT_EQ(printed.output, "");
     EXPECT_EQ(printed.error, std::string("busyplot: TIMELOG.BBS: ") + c.reason + "\n");
+  }
+}
+
+// Every format of the table the command line reads: the read-only log
+// prints in it, each format in bytes of its own, and a missing log prints
+// nothing in it but the error.
+TEST(PrintGraphTest, EveryFormatOfTheTablePrints) {
+  usagelog::ScopedTempDir dir;
+  usagelog::WriteFileBytes(kLogFileName, usagelog::TypicalLog());
+  SetWritable(false);
+  usagelog::SystemFileOps files;
+  std::map<print::Format, std::string> outputs;
+  for (const print::FormatName& f : print::kFormats) {
+    SCOPED_TRACE(f.name);
+    const PrintResult printed = PrintGraph(f.format, terminal::Charset::kUtf8, {1990, 10, 15}, files);
+    EXPECT_EQ(printed.exit_code, 0) << printed.error;
+    EXPECT_EQ(printed.error, "");
+    EXPECT_NE(printed.output, "");
+    outputs.emplace(f.format, printed.output);
+  }
+  std::set<std::string> distinct;
+  for (const auto& [format, output] : outputs)
+    EXPECT_TRUE(distinct.insert(output).second) << "format " << static_cast<int>(format) << " prints as another";
+  SetWritable(true);
+  std::filesystem::remove(kLogFileName);
+  for (const print::FormatName& f : print::kFormats) {
+    SCOPED_TRACE(f.name);
+    const PrintResult printed = PrintGraph(f.format, terminal::Charset::kUtf8, {1990, 10, 15}, files);
+    EXPECT_EQ(printed.exit_code, 1);
+    EXPECT_EQ(printed.output, "");
+    EXPECT_EQ(printed.error.rfind("busyplot: TIMELOG.BBS: ", 0), 0u) << printed.error;
   }
 }
 
