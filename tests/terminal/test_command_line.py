@@ -32,6 +32,17 @@ def printed_log():
     return log
 
 
+def print_formats():
+    """The formats --print takes, as the program's --help lists them ("FORMAT
+    is text, ansi, ... or svg", maybe over more than one line)."""
+    help_text = subprocess.run([PROGRAMS["busyplot"], "--help"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, check=True).stdout.decode()
+    match = re.search(r"FORMAT is ((?:[a-z0-9]+,\s+)*[a-z0-9]+\s+or\s+[a-z0-9]+)", help_text)
+    if not match:
+        raise AssertionError("--help lists no formats:\n" + help_text)
+    return re.split(r",\s+|\s+or\s+", match.group(1))
+
+
 def expected(name):
     with open(os.path.join(EXPECTED, name), "rb") as f:
         return f.read()
@@ -131,7 +142,9 @@ class CommandLineTest(bt.TerminalTest):
         self.write_log(data)
         os.chmod(self.log_path(), 0o444)
         before = os.stat(self.log_path())
-        for fmt in ("text", "ansi", "ans", "json", "html", "svg"):
+        formats = print_formats()
+        self.assertIn("text", formats)
+        for fmt in formats:
             with self.subTest(fmt):
                 run = self.run_busyplot("--print=" + fmt)
                 self.assertEqual(run.returncode, 0, run.stderr)

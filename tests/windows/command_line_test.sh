@@ -38,6 +38,14 @@ run help --help
 [ "$rc" = 0 ] || fail "--help exits $rc"
 grep -q -- '--print' "$scratch/help.out" || fail "--help names no --print"
 grep -q 'no effect' "$scratch/help.out" || fail "--help does not say what --charset does here"
+# The formats --print takes, as --help lists them: "FORMAT is text, ansi,
+# ... or svg", maybe over more than one line.
+formats=$(tr -s ' \n' ' ' <"$scratch/help.out" | sed -n 's/.*FORMAT is \([a-z0-9, ]* or [a-z0-9]*\).*/\1/p' |
+  sed 's/,/ /g; s/ or / /')
+case " $formats " in
+  *" text "*) ;;
+  *) fail "--help lists no formats: $(cat "$scratch/help.out")" ;;
+esac
 
 run bad --no-such-option
 [ "$rc" = 2 ] || fail "a bad option exits $rc, not 2"
@@ -63,7 +71,7 @@ if [ -n "$posix" ] && [ -x "$posix" ]; then
     day=$(date +%F)
     mismatch=""
     # Each format, and the text and ANSI ones in 7-bit ASCII too.
-    for format in text ansi ans json html svg text,ascii ansi,ascii; do
+    for format in $formats text,ascii ansi,ascii; do
       set -- "--print=${format%,*}"
       [ "${format#*,}" = "$format" ] || set -- "$@" "--charset=${format#*,}"
       run "print-$format" -C "$scratch/log" "$@"
