@@ -126,19 +126,21 @@ TEST(PrintSvgTest, BarsAreRectanglesAndGlyphsStandInTheirCells) {
   EXPECT_NE(picture.find("<rect x=\"0\" y=\"0\" width=\"32\" height=\"16\" fill=\"#0000aa\"/>"),
             std::string::npos);
   EXPECT_EQ(Count(picture, "<rect "), 5u) << "the black screen, 3 above, the grey of row 25";
-  // Text without its trailing blanks, one x for each glyph; no text for
-  // the blocks.
-  EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"0 8\" y=\"12\" fill=\"#ffff55\">Ab</text>"),
-      std::string::npos);
-  EXPECT_NE(picture.find("<text xml:space=\"preserve\" x=\"0 8 16\" y=\"396\" "
-                         "fill=\"#000000\">&lt;&amp;&gt;</text>"),
+  // Each glyph a text element of its own, centred in its cell, in its
+  // run's ink; no text for blanks or blocks.
+  EXPECT_NE(picture.find("<g fill=\"#ffff55\"><text x=\"4\" y=\"12\">A</text>"
+                         "<text x=\"12\" y=\"12\">b</text></g>"),
             std::string::npos);
-  EXPECT_EQ(Count(picture, "<text "), 2u);
+  EXPECT_NE(picture.find("<g fill=\"#000000\"><text x=\"4\" y=\"396\">&lt;</text>"
+                         "<text x=\"12\" y=\"396\">&amp;</text>"
+                         "<text x=\"20\" y=\"396\">&gt;</text></g>"),
+            std::string::npos);
+  EXPECT_EQ(Count(picture, "<text "), 5u);
   EXPECT_EQ(picture.find("\u2588"), std::string::npos);
+  EXPECT_NE(picture.find("text-anchor=\"middle\""), std::string::npos);
 }
 
-TEST(PrintSvgTest, TextRunsSplitAtInkAndKeepInnerBlanks) {
+TEST(PrintSvgTest, TextSplitsAtInkAndEveryGlyphHasItsCell) {
   Screen s = BlankScreen();
   Put(s, 3, 2, "a b", Attribute(7, 0));
   Put(s, 6, 2, "c", Attribute(12, 0));
@@ -146,18 +148,46 @@ TEST(PrintSvgTest, TextRunsSplitAtInkAndKeepInnerBlanks) {
       "\xDB"
       "d",
       Attribute(12, 0));
+  // A whole row of glyphs: the last one still in column 80.
+  Put(s, 1, 3, std::string(80, 'W'), Attribute(15, 0));
   const std::string picture = PrintSvg(s, "t");
-  EXPECT_NE(picture.find(
-                "<text xml:space=\"preserve\" x=\"16 24 32\" y=\"28\" fill=\"#aaaaaa\">a b</text>"),
+  // The inner blank has no element, and takes no place from the glyphs.
+  EXPECT_NE(picture.find("<g fill=\"#aaaaaa\"><text x=\"20\" y=\"28\">a</text>"
+                         "<text x=\"36\" y=\"28\">b</text></g>"),
             std::string::npos);
-  EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"40\" y=\"28\" fill=\"#ff5555\">c</text>"),
-      std::string::npos);
-  EXPECT_NE(
-      picture.find("<text xml:space=\"preserve\" x=\"56\" y=\"28\" fill=\"#ff5555\">d</text>"),
-      std::string::npos);
+  EXPECT_NE(picture.find("<g fill=\"#ff5555\"><text x=\"44\" y=\"28\">c</text></g>"),
+            std::string::npos);
+  EXPECT_NE(picture.find("<g fill=\"#ff5555\"><text x=\"60\" y=\"28\">d</text></g>"),
+            std::string::npos);
   EXPECT_NE(picture.find("<rect x=\"48\" y=\"16\" width=\"8\" height=\"16\" fill=\"#ff5555\"/>"),
             std::string::npos);
+  EXPECT_NE(picture.find("<text x=\"636\" y=\"44\">W</text></g>"), std::string::npos);
+  EXPECT_EQ(Count(picture, "<text "), 4u + 80u);
+}
+
+TEST(PrintSvgTest, LightLinesAreStrokesThatMeetTheirNeighbours) {
+  // An axis of two rows, its corner and a line to the right, in green; a
+  // double line (no light line) stays a glyph.
+  Screen s = BlankScreen();
+  Put(s, 4, 2, "\xB3", Attribute(2, 0));
+  Put(s, 4, 3, "\xB3", Attribute(2, 0));
+  Put(s, 4, 4, "\xC0\xC4", Attribute(2, 0));
+  Put(s, 4, 5, "\xCD", Attribute(2, 0));
+  const std::string picture = PrintSvg(s, "t");
+  const char* const want[] = {
+      // Each row's vertical stroke reaches both edges of its cell...
+      "<rect x=\"27\" y=\"16\" width=\"1\" height=\"16\" fill=\"#00aa00\"/>",
+      "<rect x=\"27\" y=\"32\" width=\"1\" height=\"16\" fill=\"#00aa00\"/>",
+      // ...the corner's reaches the top and the horizontal one...
+      "<rect x=\"27\" y=\"48\" width=\"1\" height=\"8\" fill=\"#00aa00\"/>",
+      "<rect x=\"27\" y=\"55\" width=\"5\" height=\"1\" fill=\"#00aa00\"/>",
+      // ...which goes on into the next cell's at the same height.
+      "<rect x=\"32\" y=\"55\" width=\"8\" height=\"1\" fill=\"#00aa00\"/>",
+  };
+  for (const char* rect : want) EXPECT_NE(picture.find(rect), std::string::npos) << rect;
+  EXPECT_EQ(Count(picture, "<rect "), 1u + 5u);
+  EXPECT_EQ(Count(picture, "<text "), 1u);
+  EXPECT_NE(picture.find(">\u2550</text>"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ scaled up in an <img> (12 x 24). In every screenshot:
   - colours are the PC's 16 within a small tolerance.
 
 The page's text (innerText as Chromium lays it out) is the text print's,
-row by row; the picture's text elements put each glyph in its cell. The
+row by row; the picture's text elements put each glyph in its cell, and
+its strokes each light line (the single-line box glyphs). The
 screenshots are left in --shots.
 
   browser_prints.py --busyplot PATH [--shots DIR]
@@ -50,6 +51,8 @@ PC_COLOURS = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA55
               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
 TOLERANCE = 8  # per channel
 FULL_BLOCK = 0xDB
+# Code page 437's single-line box glyphs, which the prints draw as strokes.
+LIGHT_LINES = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xD9, 0xDA}
 SVG = "{http://www.w3.org/2000/svg}"
 
 
@@ -312,11 +315,18 @@ def check_picture(svg_path, cells, problems):
     if title is None or title.text != title_of(cells):
         problems.append("the picture's title is %r" % (title.text if title is not None else None))
     paper = [[None] * COLUMNS for _ in range(ROWS)]
+    strokes = {}  # (column, row): the colours of the light lines' strokes in that cell
     for rect in root.iter(SVG + "rect"):
         x, y = int(rect.get("x", 0)), int(rect.get("y", 0))
         w, h = int(rect.get("width")), int(rect.get("height"))
         fill = int(rect.get("fill", "#")[1:] or "-1", 16)
         colour = PC_COLOURS.index(fill) if fill in PC_COLOURS else rect.get("fill")
+        if x % 8 or y % 16 or w % 8 or h % 16:
+            # A stroke lies inside one cell.
+            if (x + w - 1) // 8 != x // 8 or (y + h - 1) // 16 != y // 16:
+                problems.append("a stroke across cells: %s" % rect.attrib)
+            strokes.setdefault((x // 8, y // 16), set()).add(colour)
+            continue
         for r in range(y // 16, (y + h) // 16):
             for c in range(x // 8, (x + w) // 8):
                 paper[r][c] = colour
@@ -330,11 +340,16 @@ def check_picture(svg_path, cells, problems):
         for x, glyph in zip(xs, text.text):
             glyphs[row][x // 8] = glyph
     for row in range(ROWS):
-        want_text = "".join(" " if code == FULL_BLOCK else g
+        want_text = "".join(" " if code == FULL_BLOCK or code in LIGHT_LINES else g
                             for (code, _), g in zip(cells[row], row_text(cells[row])))
         if "".join(glyphs[row]) != want_text:
             problems.append("picture row %d text %r, want %r" % (row + 1, "".join(glyphs[row]), want_text))
         for column in range(COLUMNS):
+            code, attribute = cells[row][column]
+            want_strokes = {attribute & 0x0F} if code in LIGHT_LINES else None
+            if strokes.get((column, row)) != want_strokes:
+                problems.append("picture cell (%d,%d) strokes %s, want %s" % (
+                    column + 1, row + 1, strokes.get((column, row)), want_strokes))
             if paper[row][column] != paper_of(*cells[row][column]):
                 problems.append("picture cell (%d,%d) paper %s, want %d" % (
                     column + 1, row + 1, paper[row][column], paper_of(*cells[row][column])))
