@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/control_sequences.h"
 #include "terminal/pen.h"
 
 namespace terminal {
@@ -28,22 +29,6 @@ using console::kRows;
 namespace {
 
 int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-
-// A with a shorter B, the first when they are as long.
-const std::string& Shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
-}
-
-// CSI n and a final byte, with n left out when it is 1.
-std::string Csi(int n, char final) {
-  return n == 1 ? std::string("\x1b[") + final
-                : "\x1b[" + std::to_string(n) + final;
-}
-
-std::string CursorPosition(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
 
 }  // namespace
 
@@ -86,29 +71,7 @@ void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
                                    int column) const {
   // Terminals of code page 437 may be as old as ANSI.SYS, which knew CUP and
   // the relative moves but not CHA and VPA.
-  const bool cha_vpa = charset_ != Charset::kCp437;
-  const std::string absolute = CursorPosition(row, column);
-  if (!from.row) {
-    out += absolute;
-    return;
-  }
-  std::string vertical;
-  const int down = row - *from.row;
-  // LF never scrolls here: the target row is on the terminal.
-  if (down > 0) vertical = Shorter(std::string(down, '\n'), Csi(down, 'B'));
-  if (down < 0) vertical = Csi(-down, 'A');
-  if (down != 0 && cha_vpa) vertical = Shorter(vertical, Csi(row, 'd'));  // VPA
-  std::string horizontal = column > 1 ? "\r" + Csi(column - 1, 'C') : "\r";
-  if (cha_vpa) horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
-  if (from.column) {
-    const int right = column - *from.column;
-    std::string relative;
-    if (right > 0) relative = Csi(right, 'C');
-    if (right < 0) relative = Shorter(std::string(-right, '\b'), Csi(-right, 'D'));
-    horizontal = Shorter(relative, horizontal);
-  }
-  // Ties go to the absolute move, which is right whatever happened before.
-  out += Shorter(absolute, vertical + horizontal);
+  out += CursorMove(from.row, from.column, row, column, charset_ != Charset::kCp437);
 }
 
 FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int column) const {
@@ -156,9 +119,17 @@ void FrameWriter::DrawCell(std::string& out, const Screen& screen, int row, int 
   }
   out += PenChange(pen_, drawn);
   out += GlyphBytes(charset_, pen_, look.glyph);
-  shown_[i] = look;
-  known_[i] = true;
-  pending_[i] = false;
+  MarkDrawn(i, look);
+  StepPast(column);
+}
+
+void FrameWriter::MarkDrawn(int index, const Look& look) {
+  shown_[index] = look;
+  known_[index] = true;
+  pending_[index] = false;
+}
+
+void FrameWriter::StepPast(int column) {
   if (column >= VisibleColumns())
     at_.column.reset();
   else
@@ -172,42 +143,58 @@ std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span
   size_t first_left = 0;
   for (size_t n = 0; n < groups.size(); ++n) {
     while (done[first_left]) ++first_left;
-    size_t pick = first_left, best_cost = SIZE_MAX;
-    // Only the next few groups in reading order are weighed: the search
-    // stays linear, and what is near is what is cheap to reach.
-    size_t weighed = 0;
-    for (size_t g = first_left; g < groups.size() && weighed < kGroupsWeighed; ++g) {
-      if (done[g] || groups.size() == 1) continue;
-      ++weighed;
-      const Span& head = spans[groups[g].front()];
-      Entry e = PlanEntry(screen, head.row, head.first);
-      const Look first = LookOf(screen[Index(head.row, head.first)]);
-      const size_t cost = e.bytes.size() + PenChange(e.pen, first).size();
-      if (cost < best_cost) best_cost = cost, pick = g;
-    }
+    const size_t pick =
+        groups.size() == 1 ? first_left : NextGroup(screen, spans, groups, done, first_left);
     done[pick] = true;
-    for (size_t r : groups[pick]) {
-      const Span& span = spans[r];
-      const Entry entry = PlanEntry(screen, span.row, span.first);
-      out += entry.bytes;
-      for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
-        shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
-      pen_ = entry.pen;
-      at_ = entry.at;
-      for (int c = span.first; c <= span.last;) {
-        const Look look = LookOf(screen[Index(span.row, c)]);
-        int count = 1;
-        while (c + count <= span.last &&
-               SameLook(LookOf(screen[Index(span.row, c + count)]), look))
-          ++count;
-        if (count == 1 || !DrawRun(out, screen, span.row, c, count, span.last)) {
-          for (int k = 0; k < count; ++k) DrawCell(out, screen, span.row, c + k, span.last);
-        }
-        c += count;
-      }
-    }
+    for (size_t r : groups[pick]) DrawSpan(out, screen, spans[r]);
   }
   return out;
+}
+
+size_t FrameWriter::NextGroup(const Screen& screen, const std::vector<Span>& spans,
+                              const Order& groups, const std::vector<bool>& done,
+                              size_t first_left) const {
+  size_t pick = first_left, best_cost = SIZE_MAX;
+  // Only the next few groups in reading order are weighed: the search
+  // stays linear, and what is near is what is cheap to reach.
+  size_t weighed = 0;
+  for (size_t g = first_left; g < groups.size() && weighed < kGroupsWeighed; ++g) {
+    if (done[g]) continue;
+    ++weighed;
+    const size_t cost = EntryCost(screen, spans[groups[g].front()]);
+    if (cost < best_cost) best_cost = cost, pick = g;
+  }
+  return pick;
+}
+
+size_t FrameWriter::EntryCost(const Screen& screen, const Span& span) const {
+  Entry entry = PlanEntry(screen, span.row, span.first);
+  const Look first = LookOf(screen[Index(span.row, span.first)]);
+  return entry.bytes.size() + PenChange(entry.pen, first).size();
+}
+
+void FrameWriter::DrawSpan(std::string& out, const Screen& screen, const Span& span) {
+  const Entry entry = PlanEntry(screen, span.row, span.first);
+  out += entry.bytes;
+  for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
+    shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
+  pen_ = entry.pen;
+  at_ = entry.at;
+  for (int c = span.first; c <= span.last;) {
+    const int count = RunLength(screen, span.row, c, span.last);
+    if (count == 1 || !DrawRun(out, screen, span.row, c, count, span.last)) {
+      for (int k = 0; k < count; ++k) DrawCell(out, screen, span.row, c + k, span.last);
+    }
+    c += count;
+  }
+}
+
+int FrameWriter::RunLength(const Screen& screen, int row, int column, int last) const {
+  const Look look = LookOf(screen[Index(row, column)]);
+  int count = 1;
+  while (column + count <= last && SameLook(LookOf(screen[Index(row, column + count)]), look))
+    ++count;
+  return count;
 }
 
 // REP repeats the glyph just written, but not in every terminal that claims
@@ -228,56 +215,53 @@ void FrameWriter::SetCapabilities(const Capabilities& caps) {
   if (charset_ != Charset::kUtf8) caps_.repeat = false;
 }
 
-bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int column, int count,
-                          int last) {
-  const Look look = LookOf(screen[Index(row, column)]);
+FrameWriter::Shortcut FrameWriter::CheapestShortcut(const Look& look, int column, int count,
+                                                   int last) const {
   const int end = column + count - 1;
   Pen scratch = pen_;
   const size_t glyph = GlyphBytes(charset_, scratch, look.glyph).size();
-  const size_t plain = glyph * static_cast<size_t>(count);
-  enum { kNone, kRepeat, kEraseLine, kEraseCharacters } pick = kNone;
-  size_t best = plain;
-  if (caps_.repeat && glyph == 1) {
-    const size_t repeat = glyph + Csi(count - 1, 'b').size();
-    if (repeat < best) best = repeat, pick = kRepeat;
-  }
+  Shortcut pick = Shortcut::kNone;
+  size_t best = glyph * static_cast<size_t>(count);
+  auto weigh = [&pick, &best](Shortcut shortcut, size_t cost) {
+    if (cost < best) best = cost, pick = shortcut;
+  };
+  if (caps_.repeat && glyph == 1) weigh(Shortcut::kRepeat, glyph + RepeatGlyph(count - 1).size());
   // An erase leaves blanks in the current background, or (without
   // background-colour erase) in one that is sure only when it is the
   // default.
   const bool erasable = look.foreground == kAnyColour &&
                         (caps_.background_erase || look.background == kDefaultColour);
   // EL clears to the terminal's edge: only where that is the run's end.
-  if (erasable && end == VisibleColumns() && columns_ <= kColumns && 3 < best)
-    best = 3, pick = kEraseLine;
+  if (erasable && end == VisibleColumns() && columns_ <= kColumns)
+    weigh(Shortcut::kEraseLine, sizeof(kEraseLine) - 1);
   if (erasable && caps_.erase_characters) {
-    const size_t erase = Csi(count, 'X').size() + (end < last ? Csi(count, 'C').size() : 0);
-    if (erase < best) best = erase, pick = kEraseCharacters;
+    weigh(Shortcut::kEraseCharacters,
+          EraseCharacters(count).size() + (end < last ? CursorForward(count).size() : 0));
   }
-  if (pick == kNone) return false;
-  if (pick == kRepeat) {
+  return pick;
+}
+
+bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int column, int count,
+                          int last) {
+  const Look look = LookOf(screen[Index(row, column)]);
+  const Shortcut shortcut = CheapestShortcut(look, column, count, last);
+  if (shortcut == Shortcut::kNone) return false;
+  const int end = column + count - 1;
+  if (shortcut == Shortcut::kRepeat) {
     DrawCell(out, screen, row, column, last);
-    out += Csi(count - 1, 'b');
+    out += RepeatGlyph(count - 1);
   } else {
     out += PenChange(pen_, look);
-    out += pick == kEraseLine ? std::string("\x1b[K") : Csi(count, 'X');
+    out += shortcut == Shortcut::kEraseLine ? std::string(kEraseLine) : EraseCharacters(count);
     // The cursor stays where the erase began, unless the span goes on.
-    if (pick == kEraseCharacters && end < last) out += Csi(count, 'C');
+    if (shortcut == Shortcut::kEraseCharacters && end < last) out += CursorForward(count);
   }
-  for (int c = column; c <= end; ++c) {
-    const int i = Index(row, c);
-    shown_[i] = look;
-    known_[i] = true;
-    pending_[i] = false;
-  }
+  for (int c = column; c <= end; ++c) MarkDrawn(Index(row, c), look);
   at_.row = row;
-  if (pick == kRepeat || end < last) {
-    if (end >= VisibleColumns())
-      at_.column.reset();
-    else
-      at_.column = end + 1;
-  } else {
+  if (shortcut == Shortcut::kRepeat || end < last)
+    StepPast(end);
+  else
     at_.column = column;
-  }
   return true;
 }
 
@@ -308,13 +292,10 @@ std::string FrameWriter::ClearTerminal(const Screen& screen) {
   const Look blank{' ', kAnyColour, background};
   if (background != kDefaultColour) {
     out += PenChange(pen_, blank);
-  } else if (!pen_.known || pen_.foreground != kDefaultColour ||
-             pen_.background != kDefaultColour) {
-    out += "\x1b[m";
-    pen_.known = true;
-    pen_.foreground = pen_.background = kDefaultColour;
+  } else if (!PenIsDefault()) {
+    out += DefaultPen();
   }
-  out += "\x1b[H\x1b[2J";
+  out += kClearScreen;
   shown_.fill(blank);
   known_.fill(true);
   at_ = {1, 1};
@@ -420,7 +401,7 @@ std::string FrameWriter::PlaceCursor(const Cursor& cursor, bool place_hidden_cur
       // Back to where the terminal's cursor stood at start (saved with
       // ESC 7, which also saved the colours that ESC 8 brings back).
       if (!at_.at_start) {
-        out += "\x1b" "8";
+        out += kRestoreCursor;
         LoseTrack();
         at_.at_start = true;
       }
@@ -434,11 +415,11 @@ std::string FrameWriter::PlaceCursor(const Cursor& cursor, bool place_hidden_cur
     }
   }
   if (visible && cursor_shapes_ && !shape_sent_) {
-    out += "\x1b[3 q";  // blinking underline
+    out += kUnderlineCursor;
     shape_sent_ = true;
   }
   if (visible && cursor_visible_ != true) {
-    out += "\x1b[?25h";
+    out += kShowCursor;
     cursor_visible_ = true;
   }
   return out;
@@ -449,7 +430,7 @@ std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
   std::string out;
   // Hidden before the drawing, shown after it, so it is never seen moving.
   if (cursor.shape != CursorShape::kUnderline && cursor_visible_ != false) {
-    out += "\x1b[?25l";
+    out += kHideCursor;
     cursor_visible_ = false;
   }
   // A clear and a repaint is weighed once the terminal is the program's
@@ -488,12 +469,14 @@ std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
     clear_pending_ = true;
   }
   std::string out = Render(screen, cursor, /*place_hidden_cursor=*/true);
-  if (!PenIsDefault()) {
-    out += "\x1b[m";
-    pen_.known = true;
-    pen_.foreground = pen_.background = kDefaultColour;
-  }
+  if (!PenIsDefault()) out += DefaultPen();
   return out;
+}
+
+std::string FrameWriter::DefaultPen() {
+  pen_.known = true;
+  pen_.foreground = pen_.background = kDefaultColour;
+  return kDefaultPen;
 }
 
 }  // namespace terminal

@@ -147,6 +147,15 @@ class FrameWriter {
 
   std::string DrawGroups(const console::Screen& screen, const std::vector<Span>& spans,
                          const Order& groups);
+  // The group not `done` cheapest to reach among the next few from
+  // `first_left`, the first left.
+  size_t NextGroup(const console::Screen& screen, const std::vector<Span>& spans,
+                   const Order& groups, const std::vector<bool>& done, size_t first_left) const;
+  // The bytes to reach a span's first cell and set its colours.
+  size_t EntryCost(const console::Screen& screen, const Span& span) const;
+  void DrawSpan(std::string& out, const console::Screen& screen, const Span& span);
+  // How many cells from `column` on, up to `last`, look alike.
+  int RunLength(const console::Screen& screen, int row, int column, int last) const;
   // Draws one cell of a span that ends at column `last`.
   void DrawCell(std::string& out, const console::Screen& screen, int row, int column, int last);
   // Whether REP may repeat the look's glyph.
@@ -155,6 +164,16 @@ class FrameWriter {
   // when one is shorter than the glyphs; false when none is.
   bool DrawRun(std::string& out, const console::Screen& screen, int row, int column, int count,
                int last);
+  enum class Shortcut { kNone, kRepeat, kEraseLine, kEraseCharacters };
+  // The shortcut for a run of `count` cells of `look` from `column` in a
+  // span that ends at `last`, when one is shorter than the glyphs.
+  Shortcut CheapestShortcut(const Look& look, int column, int count, int last) const;
+  // A cell now shows `look`.
+  void MarkDrawn(int index, const Look& look);
+  // The cursor after a glyph written at `column`.
+  void StepPast(int column);
+  // Sets the terminal's default colours.
+  std::string DefaultPen();
   // The background a clear leaves, and what it costs: with
   // background-colour erase, the screen's commonest blank one.
   uint8_t ClearBackground(const console::Screen& screen) const;

@@ -17,6 +17,69 @@ namespace {
 // PC colour numbers 0..7 to ANSI colour numbers.
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+bool IsBright(uint8_t colour) { return colour >= 8 && colour < 16; }
+
+// The SGR parameter of a colour. With `bright_as_bold` a bright foreground
+// is its normal colour (the bold that makes it bright is sent apart).
+std::string ForegroundSgr(uint8_t colour, bool bright_as_bold) {
+  if (colour == kDefaultColour) return "39";
+  const char first = colour < 8 || bright_as_bold ? '3' : '9';
+  return std::string(1, first) + kAnsiDigit[colour & 7];
+}
+
+std::string BackgroundSgr(uint8_t colour) {
+  if (colour == kDefaultColour) return "49";
+  // Bright backgrounds come only from the VT100 set's full blocks.
+  return std::string(colour < 8 ? "4" : "10") + kAnsiDigit[colour & 7];
+}
+
+// Which of a look's colours the pen already draws in; a blank takes any
+// foreground.
+struct PenNeeds {
+  bool foreground_ok;
+  bool background_ok;
+};
+
+PenNeeds NeedsOf(const Pen& pen, const Look& look) {
+  return {look.foreground == kAnyColour || (pen.known && pen.foreground == look.foreground),
+          pen.known && pen.background == look.background};
+}
+
+// The SGR that draws `look` after a reset. A reset also clears whatever
+// else an unknown pen may hold (bold, reverse ...), so it is the only
+// choice when the pen is not known.
+std::string ResetSgr(const Look& look, bool bright_as_bold) {
+  std::string reset = "\x1b[0";
+  const bool any_foreground = look.foreground == kAnyColour;
+  if (!any_foreground && bright_as_bold && IsBright(look.foreground)) reset += ";1";
+  if (!any_foreground && look.foreground != kDefaultColour)
+    reset += ";" + ForegroundSgr(look.foreground, bright_as_bold);
+  if (look.background != kDefaultColour) reset += ";" + BackgroundSgr(look.background);
+  return reset == "\x1b[0" ? "\x1b[m" : reset + "m";
+}
+
+// Terminals that show brightness as bold may not know SGR 22, 39 or 49
+// (ANSI.SYS did not): leaving bold or a colour for the default is a reset.
+bool NeedsReset(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as_bold) {
+  if (!bright_as_bold) return false;
+  const bool leaves_foreground =
+      (IsBright(pen.foreground) && !IsBright(look.foreground)) ||
+      look.foreground == kDefaultColour;
+  return (!needs.foreground_ok && leaves_foreground) ||
+         (!needs.background_ok && look.background == kDefaultColour);
+}
+
+// The SGR that draws `look` from the pen as it is: only the colours that
+// differ.
+std::string ChangeSgr(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as_bold) {
+  std::string change;
+  if (!needs.foreground_ok) {
+    if (bright_as_bold && IsBright(look.foreground) && !IsBright(pen.foreground)) change = "1;";
+    change += ForegroundSgr(look.foreground, bright_as_bold);
+  }
+  if (!needs.background_ok) change += (change.empty() ? "" : ";") + BackgroundSgr(look.background);
+  return "\x1b[" + change + "m";
+}
 
 // What a code page 437 terminal shows in place of the PC's glyphs at the
 // control codes 0x00..0x1F, which it would act on or drop: the nearest glyph
@@ -114,54 +177,19 @@ Look LookOf(Cell cell, bool normal_is_default, Charset charset) {
 }
 
 std::string PenChange(Pen& pen, const Look& look, bool bright_as_bold) {
-  auto bright = [](uint8_t c) { return c >= 8 && c < 16; };
-  auto foreground = [bright_as_bold](uint8_t c) -> std::string {
-    if (c == kDefaultColour) return "39";
-    if (bright_as_bold) return std::string("3") + kAnsiDigit[c & 7];
-    return std::string(1, c < 8 ? '3' : '9') + kAnsiDigit[c & 7];
-  };
-  auto background = [](uint8_t c) -> std::string {
-    if (c == kDefaultColour) return "49";
-    // Bright backgrounds come only from the VT100 set's full blocks.
-    return std::string(c < 8 ? "4" : "10") + kAnsiDigit[c & 7];
-  };
-  const bool any_foreground = look.foreground == kAnyColour;
-  const bool foreground_ok =
-      any_foreground || (pen.known && pen.foreground == look.foreground);
-  const bool background_ok = pen.known && pen.background == look.background;
-  if (foreground_ok && background_ok) return "";
-
-  // A reset also clears whatever else an unknown pen may hold (bold,
-  // reverse ...), so it is the only choice when the pen is not known.
-  std::string reset = "\x1b[0";
-  if (!any_foreground && bright_as_bold && bright(look.foreground)) reset += ";1";
-  if (!any_foreground && look.foreground != kDefaultColour)
-    reset += ";" + foreground(look.foreground);
-  if (look.background != kDefaultColour) reset += ";" + background(look.background);
-  reset = reset == "\x1b[0" ? "\x1b[m" : reset + "m";
-  // Terminals that show brightness as bold may not know SGR 22, 39 or 49
-  // (ANSI.SYS did not): leaving bold or a colour for the default is a reset.
-  const bool needs_reset =
-      bright_as_bold &&
-      ((!foreground_ok && ((bright(pen.foreground) && !bright(look.foreground)) ||
-                           look.foreground == kDefaultColour)) ||
-       (!background_ok && look.background == kDefaultColour));
-  if (pen.known && !needs_reset) {
-    std::string change;
-    if (!foreground_ok) {
-      if (bright_as_bold && bright(look.foreground) && !bright(pen.foreground)) change = "1;";
-      change += foreground(look.foreground);
-    }
-    if (!background_ok) change += (change.empty() ? "" : ";") + background(look.background);
-    change = "\x1b[" + change + "m";
+  const PenNeeds needs = NeedsOf(pen, look);
+  if (needs.foreground_ok && needs.background_ok) return "";
+  const std::string reset = ResetSgr(look, bright_as_bold);
+  if (pen.known && !NeedsReset(pen, look, needs, bright_as_bold)) {
+    const std::string change = ChangeSgr(pen, look, needs, bright_as_bold);
     if (change.size() <= reset.size()) {
-      if (!foreground_ok) pen.foreground = look.foreground;
+      if (!needs.foreground_ok) pen.foreground = look.foreground;
       pen.background = look.background;
       return change;
     }
   }
   pen.known = true;
-  pen.foreground = any_foreground ? kDefaultColour : look.foreground;
+  pen.foreground = look.foreground == kAnyColour ? kDefaultColour : look.foreground;
   pen.background = look.background;
   return reset;
 }
