@@ -24,26 +24,35 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-  # The zip: busyplot.exe (stripped), the README, the licence and the
-  # manual page as text, in a folder busyplot-VERSION-win64. The texts
-  # have CR LF line ends, for Notepad and the DOS tools of a board.
+  # The zip: busyplot.exe (stripped), its README for Windows, the licence
+  # and the manual page as text as it applies on Windows, in a folder
+  # busyplot-VERSION-win64. The texts have CR LF line ends, for Notepad and
+  # the DOS tools of a board.
   install(TARGETS busyplot RUNTIME DESTINATION .)
-  # windows_text(OUTPUT INPUT [groff]): OUTPUT in the zip, made from INPUT.
+  # windows_text(OUTPUT INPUT [ARGS -Dname=value...] [DEPENDS file...]):
+  # OUTPUT in the zip, made from INPUT by cmake/windows_text.cmake.
   function(windows_text output input)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "ARGS;DEPENDS")
     set(output ${packaging_dir}/${output})
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DGROFF=${ARGN}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} ${arg_ARGS}
               -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
-      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake)
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake ${arg_DEPENDS})
     install(FILES ${output} DESTINATION .)
     set(windows_texts ${windows_texts} ${output} PARENT_SCOPE)
   endfunction()
   set(windows_texts)
-  windows_text(README.txt ${PROJECT_SOURCE_DIR}/README.md)
+  # The README gives the program's size as the build measures it.
+  windows_text(README.txt ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+    ARGS -DPROGRAM=$<TARGET_FILE:busyplot> -DSTRIP=${CMAKE_STRIP} -DVERSION=${PROJECT_VERSION}
+    DEPENDS busyplot)
   windows_text(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE)
   find_program(BUSYPLOT_GROFF groff)
   if(BUSYPLOT_GROFF)
-    windows_text(busyplot.txt ${PROJECT_SOURCE_DIR}/doc/busyplot.1 ${BUSYPLOT_GROFF})
+    set(windows_sections ${PROJECT_SOURCE_DIR}/packaging/windows/busyplot-windows.1)
+    windows_text(busyplot.txt ${PROJECT_SOURCE_DIR}/doc/busyplot.1
+      ARGS -DGROFF=${BUSYPLOT_GROFF} -DWINDOWS_SECTIONS=${windows_sections}
+      DEPENDS ${windows_sections})
   else()
     message(WARNING "no groff: the zip will have no manual page")
   endif()
