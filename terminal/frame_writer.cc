@@ -15,6 +15,7 @@
 
 #include "terminal/control_sequences.h"
 #include "terminal/pen.h"
+#include "terminal/screen_rows.h"
 
 namespace terminal {
 
@@ -34,7 +35,8 @@ int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
 
 FrameWriter::FrameWriter(const Screen& shown, int columns, int rows, Charset charset)
     : charset_(charset) {
-  for (int i = 0; i < kCells; ++i) shown_[i] = terminal::LookOf(shown[i], true, charset_);
+  const Screen view = TerminalView(shown, rows);
+  for (int i = 0; i < kCells; ++i) shown_[i] = terminal::LookOf(view[i], true, charset_);
   Resize(columns, rows);
   repaint_pending_ = false;
 }
@@ -427,6 +429,12 @@ std::string FrameWriter::PlaceCursor(const Cursor& cursor, bool place_hidden_cur
 
 std::string FrameWriter::Render(const Screen& screen, const Cursor& cursor,
                                 bool place_hidden_cursor) {
+  return RenderView(TerminalView(screen, rows_), TerminalCursor(cursor, rows_),
+                    place_hidden_cursor);
+}
+
+std::string FrameWriter::RenderView(const Screen& screen, const Cursor& cursor,
+                                    bool place_hidden_cursor) {
   std::string out;
   // Hidden before the drawing, shown after it, so it is never seen moving.
   if (cursor.shape != CursorShape::kUnderline && cursor_visible_ != false) {

@@ -32,7 +32,8 @@ class FrameWriter {
   // `shown` is what the terminal is taken to show at start: screen memory
   // as the program starts, so that a cell the program never writes is never
   // drawn and whatever the terminal showed there stays. `columns` x `rows`
-  // is the terminal's size; only the top-left 80 x 25 of it is used.
+  // is the terminal's size; only the top-left 80 x 25 of it is used (on
+  // exactly 24 rows, the key line takes row 24: screen_rows.h).
   // `charset` is what the terminal reads (charset.h).
   FrameWriter(const console::Screen& shown, int columns, int rows, Charset charset = Charset::kUtf8);
 
@@ -132,6 +133,10 @@ class FrameWriter {
   // must be drawn (marked in pending_); the orders worth trying; drawing the
   // spans in whichever order sends the fewest bytes; and the cursor put in
   // place, shaped and shown.
+  // Render of the screen as the terminal's rows show it (TerminalView):
+  // every step below works in the terminal's rows.
+  std::string RenderView(const console::Screen& screen, const console::Cursor& cursor,
+                         bool place_hidden_cursor);
   std::string ClearTerminal(const console::Screen& screen);
   // The clear when one is due, then the spans.
   std::string DrawChanges(const console::Screen& screen);

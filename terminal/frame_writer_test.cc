@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "terminal/screen_rows.h"
 #include "testing/test_screens.h"
 
 namespace terminal {
@@ -227,17 +228,19 @@ class TestTerminal {
 bool IsBlank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
 
 // Checks that the terminal shows `screen` on its top left (all of it, or the
-// cells where `owned` says so; the others must still show what was there).
-// The console's normal colours are the PC's grey on black once the writer
-// has cleared the terminal, the terminal's own before.
+// cells where `owned` says so; the others must still show what was there),
+// on exactly 24 rows with row 25 on row 24. The console's normal colours are
+// the PC's grey on black once the writer has cleared the terminal, the
+// terminal's own before.
 void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int rows,
                  const std::vector<bool>* owned = nullptr, bool cleared = true) {
   for (int r = 1; r <= std::min(rows, kRows); ++r) {
+    const int screen_row = rows == 24 && r == 24 ? kRows : r;
     for (int c = 1; c <= std::min(columns, kColumns); ++c) {
-      const Cell cell = screen[(r - 1) * kColumns + c - 1];
+      const Cell cell = screen[(screen_row - 1) * kColumns + c - 1];
       const TestTerminal::Glyph& g = t.At(c, r);
       const std::string where = "at column " + std::to_string(c) + ", row " + std::to_string(r);
-      if (owned && !(*owned)[(r - 1) * kColumns + c - 1]) {
+      if (owned && !(*owned)[(screen_row - 1) * kColumns + c - 1]) {
         ASSERT_EQ(g.text, "?") << where;
         continue;
       }
@@ -532,6 +535,44 @@ TEST(FrameWriterTest, CursorVisibilityIsSentOnlyWhenItChanges) {
   EXPECT_EQ(t.writer.Render(t.screen, at_start), "");
 }
 
+// On exactly 24 rows the key line stands on row 24 in place of row 24 of
+// the screen; a resize to 25 rows and back redraws each layout, and every
+// other height shows the rows as they are.
+TEST(FrameWriterTest, KeyLineTakesRowTwentyFourOnATwentyFourRowTerminal) {
+  Screen screen = BlankScreen();
+  for (int row = 1; row <= kRows; ++row)
+    Put(screen, 1, row, "row " + std::to_string(row) + std::string(70, 'a' + row), 0x1E);
+  Put(screen, 1, 25, " F1 Help", 0x70);
+  FrameWriter writer(screen, kColumns, 24);
+  writer.Clear();
+  TestTerminal terminal(kColumns, 24);
+  terminal.Feed(writer.Render(screen, Cursor{3, 25, CursorShape::kUnderline, false}));
+  EXPECT_EQ(terminal.At(2, 24).text, "F");
+  EXPECT_EQ(terminal.At(2, 24).background, 47);
+  EXPECT_EQ(terminal.At(7, 23).text, std::string(1, 'a' + 23));
+  EXPECT_EQ(terminal.row(), 24) << "the cursor on the key line";
+  EXPECT_EQ(terminal.column(), 3);
+
+  // A change to the key line is drawn on row 24; one to the hidden row
+  // sends nothing.
+  Put(screen, 2, 25, "X", 0x70);
+  terminal.Feed(writer.Render(screen, kHidden));
+  EXPECT_EQ(terminal.At(2, 24).text, "X");
+  Put(screen, 1, 24, "hidden", 0x1E);
+  EXPECT_EQ(writer.Render(screen, kHidden), "");
+
+  const int heights[] = {25, 24, 23, 30, 24};
+  for (int rows : heights) {
+    terminal.Resize(kColumns, rows);
+    writer.Resize(kColumns, rows);
+    terminal.Feed(writer.Render(screen, kHidden));
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(terminal, screen, kColumns, rows)) << rows << " rows";
+    if (rows >= 25) {
+      EXPECT_EQ(terminal.At(1, 24).text, "h") << rows << " rows";
+    }
+  }
+}
+
 // Random frames on random terminal sizes: the terminal must always show the
 // screen, the cursor must stand where the console's is, and a frame that did
 // not change must cost nothing.
@@ -690,7 +731,7 @@ TEST_P(RandomFramesTest, AlwaysShowTheScreen) {
         << "round " << round << ": " << Printable(bytes);
     if (cursor.shape == CursorShape::kUnderline) {
       EXPECT_TRUE(terminal.visible());
-      EXPECT_EQ(terminal.row(), std::min(cursor.row, std::min(rows, kRows)));
+      EXPECT_EQ(terminal.row(), std::min(ScreenRowShown(cursor.row, rows), std::min(rows, kRows)));
       EXPECT_EQ(terminal.column(), std::min(cursor.column, std::min(columns, kColumns)));
     } else {
       EXPECT_FALSE(terminal.visible());

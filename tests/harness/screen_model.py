@@ -213,6 +213,14 @@ class Screen:
     def cropped(self, width, height):
         return Screen([row[:width] for row in self.rows[:height]])
 
+    def on_terminal(self, width, height):
+        """What a terminal of width x height shows of this 25-row screen: its
+        top left, except that exactly 24 rows show rows 1 to 23 and then the
+        key line (row 25) in place of row 24."""
+        if height == 24 and self.height == 25:
+            return Screen([row[:width] for row in self.rows[:23] + self.rows[24:]])
+        return self.cropped(width, height)
+
 
 def screen_differences(got, want, region=None, limit=12):
     """Cells of `region` (x1, y1, x2, y2; all of `want` if None) where `got`

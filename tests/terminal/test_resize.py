@@ -1,6 +1,6 @@
 """Resizing the terminal: a smaller one shows the top-left part of the
-screen, clipped and never wrapped; back at 80 x 25 (or larger) every cell is
-repainted as before."""
+screen, clipped and never wrapped (exactly 24 rows: the key line on row 24);
+back at 80 x 25 (or larger) every cell is repainted as before."""
 
 import busyplot_terminal as bt
 from harness.pc_screens import Graph, exit_question, typical_log
@@ -12,6 +12,7 @@ SIZES = [
     [(100, 30), (80, 25)],
     [(40, 10), (120, 40), (80, 25)],
     [(80, 24), (79, 25), (80, 25)],
+    [(80, 24), (80, 23), (80, 24), (100, 24), (80, 25)],
 ]
 
 
@@ -28,10 +29,7 @@ class ResizeTest(bt.TerminalTest):
         for sizes in SIZES:
             for width, height in sizes:
                 pane.resize(width, height)
-                if width <= 80 and height <= 25:
-                    shown = want.cropped(width, height)
-                else:
-                    shown = padded(want, width, height)
+                shown = padded(want.on_terminal(min(width, 80), min(height, 25)), width, height)
                 pane.wait_screen(shown, "%s at %dx%d (after %s)" % (what, width, height, sizes))
 
     def test_graph_repainted(self):
@@ -46,7 +44,7 @@ class ResizeTest(bt.TerminalTest):
                 self.write_log(typical_log().encode())
                 want = Graph(typical_log()).draw().looks()
                 pane = self.pane(width=width, height=height).start()
-                pane.wait_screen(want.cropped(width, height), "the top-left part of the graph")
+                pane.wait_screen(want.on_terminal(width, height), "what fits of the graph")
                 pane.resize(80, 25)
                 pane.wait_screen(want, "the whole graph once the terminal is 80x25")
                 self.quit_with_f10(pane)
