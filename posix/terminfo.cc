@@ -68,9 +68,11 @@ terminal::Capabilities TerminfoCapabilities(const char* term, int fd) {
   if (terminfo.setup(term, fd, &error) != kSetupDone) return caps;
   caps.background_erase = terminfo.flag("bce") > 0;
   // Only the forms the writer sends: ESC [ n X, and the glyph then
-  // ESC [ n-1 b.
+  // ESC [ n-1 b. An entry that names REP is taken to repeat ASCII glyphs
+  // (see RepeatGlyphs): which others it repeats, only the terminal shows.
   caps.erase_characters = Is(terminfo.String("ech"), "\x1b[%p1%dX");
-  caps.repeat = Is(terminfo.String("rep"), "%p1%c\x1b[%p2%{1}%-%db");
+  if (Is(terminfo.String("rep"), "%p1%c\x1b[%p2%{1}%-%db"))
+    caps.repeat = terminal::RepeatGlyphs::kAscii;
   terminfo.free(*terminfo.current);
   return caps;
 }

@@ -9,15 +9,19 @@ namespace {
 TEST(TerminfoTest, CapabilitiesComeFromTheEntryOfTerm) {
   struct Case {
     const char* term;
-    bool bce, ech, rep;
+    bool bce, ech;
+    terminal::RepeatGlyphs rep;
   };
+  using terminal::RepeatGlyphs;
+  // An entry's REP is taken to repeat ASCII glyphs only: which others the
+  // terminal repeats, only the terminal shows.
   const Case cases[] = {
-      {"xterm-256color", true, true, true},
-      {"linux", true, true, false},
-      {"screen", false, false, false},  // GNU screen erases in the default colours
-      {"no-such-terminal", false, false, false},
-      {"", false, false, false},
-      {nullptr, false, false, false},
+      {"xterm-256color", true, true, RepeatGlyphs::kAscii},
+      {"linux", true, true, RepeatGlyphs::kNone},
+      {"screen", false, false, RepeatGlyphs::kNone},  // GNU screen erases in the default colours
+      {"no-such-terminal", false, false, RepeatGlyphs::kNone},
+      {"", false, false, RepeatGlyphs::kNone},
+      {nullptr, false, false, RepeatGlyphs::kNone},
   };
   for (const Case& c : cases) {
     const terminal::Capabilities caps = TerminfoCapabilities(c.term, -1);

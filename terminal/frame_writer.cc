@@ -199,12 +199,15 @@ int FrameWriter::RunLength(const Screen& screen, int row, int column, int last) 
   return count;
 }
 
-// REP repeats the glyph just written, but not in every terminal that claims
-// it: tmux (3.3, under a TERM naming xterm) repeats only an ASCII glyph and
-// drops the repeats of any other, and older xterms only those below 256.
-// So only a glyph that is one ASCII byte is repeated.
 bool FrameWriter::Repeatable(const Look& look) const {
-  if (!caps_.repeat) return false;
+  switch (caps_.repeat) {
+    case RepeatGlyphs::kNone:
+      return false;
+    case RepeatGlyphs::kAscii:
+      break;
+    case RepeatGlyphs::kAny:
+      return true;
+  }
   Pen scratch = pen_;
   return GlyphBytes(charset_, scratch, look.glyph).size() == 1;
 }
@@ -214,7 +217,7 @@ void FrameWriter::SetCapabilities(const Capabilities& caps) {
   // safe bytes. REP repeats a glyph as the terminal read it, which only
   // UTF-8 is sure of.
   caps_ = charset_ == Charset::kCp437 ? Capabilities{} : caps;
-  if (charset_ != Charset::kUtf8) caps_.repeat = false;
+  if (charset_ != Charset::kUtf8) caps_.repeat = RepeatGlyphs::kNone;
 }
 
 FrameWriter::Shortcut FrameWriter::CheapestShortcut(const Look& look, int column, int count,
@@ -227,7 +230,7 @@ FrameWriter::Shortcut FrameWriter::CheapestShortcut(const Look& look, int column
   auto weigh = [&pick, &best](Shortcut shortcut, size_t cost) {
     if (cost < best) best = cost, pick = shortcut;
   };
-  if (caps_.repeat && glyph == 1) weigh(Shortcut::kRepeat, glyph + RepeatGlyph(count - 1).size());
+  if (Repeatable(look)) weigh(Shortcut::kRepeat, glyph + RepeatGlyph(count - 1).size());
   // An erase leaves blanks in the current background, or (without
   // background-colour erase) in one that is sure only when it is the
   // default.
@@ -336,7 +339,7 @@ std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& sc
 }
 
 bool FrameWriter::JoinsRun(const Screen& screen, const Span& before, int column) const {
-  if (!caps_.repeat && !caps_.erase_characters) return false;
+  if (caps_.repeat == RepeatGlyphs::kNone && !caps_.erase_characters) return false;
   if (column - before.last - 1 > kMaxBridge) return false;
   const Look look = LookOf(screen[Index(before.row, column)]);
   if (!Repeatable(look) && look.foreground != kAnyColour) return false;

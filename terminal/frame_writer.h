@@ -18,13 +18,23 @@
 
 namespace terminal {
 
+// Which glyphs REP (ESC [ n b: the last glyph n times more) repeats as
+// written. Not every terminal that claims REP repeats every glyph: tmux 3.3
+// under a TERM naming xterm repeats only ASCII and drops the repeats of any
+// other glyph, older xterms only those below 256.
+enum class RepeatGlyphs {
+  kNone,   // no REP
+  kAscii,  // only a glyph of one ASCII byte
+  kAny,    // any glyph
+};
+
 // What a terminal does beyond what every terminal honours, as its
-// description (terminfo) says: each lets the writer send fewer bytes. None
-// is assumed where it is not known.
+// description (terminfo) says or the terminal was seen to do: each lets the
+// writer send fewer bytes. None is assumed where it is not known.
 struct Capabilities {
   bool background_erase = false;  // an erase fills with the current background (bce)
   bool erase_characters = false;  // ECH, ESC [ n X
-  bool repeat = false;            // REP, ESC [ n b: the last glyph n times more
+  RepeatGlyphs repeat = RepeatGlyphs::kNone;
 };
 
 class FrameWriter {
@@ -66,7 +76,8 @@ class FrameWriter {
   // shown, as the PC's. Off for terminals that would print the sequence
   // (the Linux console, whose cursor is an underline anyway).
   void SetCursorShapes(bool on) { cursor_shapes_ = on; }
-  // What the terminal can do beyond the safe bytes (REP only in UTF-8).
+  // What the terminal can do beyond the safe bytes (REP only in UTF-8). May
+  // change between frames: the next Render uses it.
   void SetCapabilities(const Capabilities& caps);
   // True once the underline shape has been sent: the terminal's own shape
   // must be put back at the end.

@@ -170,9 +170,13 @@ class TestTerminal {
       for (int c = column_; c < column_ + n && c <= columns_; ++c)
         grid_[(row_ - 1) * columns_ + c - 1] = {" ", 0, background_};
     } else if (final == 'b') {
-      EXPECT_TRUE(caps_.repeat) << "REP unknown here";
+      EXPECT_NE(caps_.repeat, RepeatGlyphs::kNone) << "REP unknown here";
       EXPECT_TRUE(last_.has_value()) << "REP after no glyph";
       const std::string glyph = last_ ? *last_ : "";
+      // Such a terminal drops the repeats of any other glyph.
+      if (caps_.repeat == RepeatGlyphs::kAscii) {
+        EXPECT_EQ(glyph.size(), 1u) << "REP of a glyph beyond ASCII";
+      }
       for (int k = 0; k < n && !glyph.empty(); ++k) Character(glyph, 0);
     } else if (final == 'm') {
       if (!any) params = {0};
@@ -595,8 +599,9 @@ TEST(FrameWriterTest, CursorShapeIsSetOnceWhenShapesAreOn) {
 // The shortcuts of a terminal's description, each where it is named and
 // shorter than the glyphs, and never where it is not.
 TEST(FrameWriterTest, ShortcutsOnlyWhereTheTerminalHasThem) {
-  const Capabilities none, bce{true, false, false}, ech{false, true, false},
-      bce_ech{true, true, false}, rep{false, false, true};
+  const Capabilities none, bce{true, false, RepeatGlyphs::kNone},
+      ech{false, true, RepeatGlyphs::kNone}, bce_ech{true, true, RepeatGlyphs::kNone},
+      rep{false, false, RepeatGlyphs::kAscii}, rep_any{false, false, RepeatGlyphs::kAny};
   struct Case {
     const char* name;
     Capabilities caps;
@@ -609,6 +614,9 @@ TEST(FrameWriterTest, ShortcutsOnlyWhereTheTerminalHasThem) {
       {"no REP: every glyph", none, dots, nullptr},
       // Some terminals that claim REP repeat nothing beyond ASCII.
       {"no REP of a frame line", rep, line, nullptr},
+      {"REP of a frame line where any glyph repeats", rep_any, line, "\xE2\x95\x90\x1b[59b"},
+      {"REP of a block where any glyph repeats", rep_any, std::string(30, '\xDB'),
+       "\xE2\x96\x88\x1b[29b"},
       {"ECH erases blanks and moves past them", bce_ech, gap, "\x1b[40X\x1b[40C"},
       {"no ECH in a colour without bce", ech, gap, nullptr},
       {"EL erases to the end of the row", bce, std::string(71, ' '), "\x1b[K"},
@@ -643,8 +651,9 @@ TEST(FrameWriterTest, ClearInBlackWhereTheTerminalErasesInColour) {
     Capabilities caps;
     size_t at_most;
   };
-  const Case cases[] = {{kColumns, kRows, {true, false, false}, 30},
-                        {100, 30, {true, false, false}, 5000},
+  const Capabilities bce{true, false, RepeatGlyphs::kNone};
+  const Case cases[] = {{kColumns, kRows, bce, 30},
+                        {100, 30, bce, 5000},
                         {kColumns, kRows, {}, 5000}};
   for (const Case& c : cases) {
     Screen screen = BlankScreen();
@@ -670,15 +679,22 @@ TEST(FrameWriterTest, ClearInBlackWhereTheTerminalErasesInColour) {
 class RandomFramesTest : public testing::TestWithParam<Capabilities> {};
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, RandomFramesTest,
-                         testing::Values(Capabilities{}, Capabilities{true, false, false},
-                                         Capabilities{true, true, false},
-                                         Capabilities{false, true, true},
-                                         Capabilities{true, true, true}),
+                         testing::Values(Capabilities{},
+                                         Capabilities{true, false, RepeatGlyphs::kNone},
+                                         Capabilities{true, true, RepeatGlyphs::kNone},
+                                         Capabilities{false, true, RepeatGlyphs::kAscii},
+                                         Capabilities{true, true, RepeatGlyphs::kAscii},
+                                         Capabilities{false, false, RepeatGlyphs::kAny},
+                                         Capabilities{true, true, RepeatGlyphs::kAny}),
                          [](const testing::TestParamInfo<Capabilities>& info) {
-                           // "Plain", or the capabilities held: "BceEchRep".
+                           // "Plain", or the capabilities held: "BceEchRep"
+                           // ("RepAny": REP of any glyph).
                            const Capabilities& c = info.param;
+                           const char* repeat = c.repeat == RepeatGlyphs::kAny     ? "RepAny"
+                                                : c.repeat == RepeatGlyphs::kAscii ? "Rep"
+                                                                                   : "";
                            std::string name = std::string(c.background_erase ? "Bce" : "") +
-                                              (c.erase_characters ? "Ech" : "") + (c.repeat ? "Rep" : "");
+                                              (c.erase_characters ? "Ech" : "") + repeat;
                            return name.empty() ? std::string("Plain") : name;
                          });
 
