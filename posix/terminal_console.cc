@@ -2,7 +2,6 @@
 // the program's flow takes: at each wait, key read and write.
 #include "posix/terminal_console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,6 +21,7 @@
 #include "console/keys.h"
 #include "posix/signals.h"
 #include "posix/terminfo.h"
+#include "posix/wake_plan.h"
 #include "terminal/key_decoder.h"
 
 namespace posix {
@@ -56,8 +56,6 @@ constexpr int kReleaseWaitMs = 300;
 // How long the end waits for the replies to the start's queries that are
 // still on their way, so that none lands in the shell.
 constexpr int kReplyWaitMs = 300;
-// The longest the end waits for a terminal that has stopped reading.
-constexpr int kGiveBackWaitMs = 1000;
 
 constexpr char kMouseOn[] = "\x1b[?1000;1006h";
 // While the question waits, Alt with a letter sent as ESC and the letter
@@ -109,16 +107,6 @@ FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   return FrameWriter(cells, columns, rows, charset);
 }
 
-// A description of the terminal of our own to write through, non-blocking:
-// a terminal that has stopped reading then makes a write return instead of
-// holding it, while the shell's description stays as it was. -1 when
-// the output is no terminal or cannot be opened again (no permission).
-int OpenOwnDescription(int fd) {
-  char name[256];
-  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
 int EscapeWait() {
   const char* text = std::getenv("ESCDELAY");
   if (text == nullptr || *text == '\0') return kEscapeWaitMs;
@@ -133,6 +121,7 @@ int EscapeWait() {
 TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
     : input_fd_(input_fd),
       output_fd_(output_fd),
+      output_(output_fd),
       charset_(charset),
       writer_(MakeWriter(cells_, output_fd, charset)),
       escape_wait_ms_(EscapeWait()) {
@@ -140,7 +129,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   if (tcgetattr(input_fd, &saved_modes_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   InstallSignalHandlers(input_fd, output_fd, saved_modes_);
-  write_fd_ = OpenOwnDescription(output_fd);
+  output_.OpenOwn();
   QuerySize(output_fd, columns_, rows_);
 
   raw_modes_ = saved_modes_;
@@ -212,7 +201,7 @@ TerminalConsole::~TerminalConsole() {
   if (Changed(TerminalChange::kBellTone)) bytes += kRestoreBell;
   SetChanged(TerminalChange::kMouseReports, false);
   SetChanged(TerminalChange::kMetaSendsEscape, false);
-  WriteBounded(bytes);
+  output_.WriteBounded(bytes);
   // Replies still on their way would reach the shell: wait for them, up to
   // a little after their questions went out (a terminal that answers none
   // has had that time already in a run of any length), and discard
@@ -232,14 +221,6 @@ TerminalConsole::~TerminalConsole() {
   tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
   RemoveSignalHandlers();
-  if (write_fd_ >= 0) close(write_fd_);
-}
-
-void TerminalConsole::EndIfSignalled() {
-  if (const int signal_number = TakeEndingSignal())
-    throw RunEnded{console::kExitSignalBase + signal_number};
-  // Ctrl-Break's "^C" could not be shown either: its exit code alone.
-  if (TakeSignal(SignalFlag::kInterrupt)) throw RunEnded{console::kExitBreak};
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
@@ -248,63 +229,8 @@ void TerminalConsole::WriteAll(const std::string& bytes) {
   if (writer_.ShapeChanged()) SetChanged(TerminalChange::kCursorShape, true);
   // Once Ctrl-Break is taken the run is ending: its "^C" waits for no
   // terminal that has stopped reading.
-  if (breaking_) {
-    WriteBounded(bytes);
-    return;
-  }
-  const int fd = write_fd_ >= 0 ? write_fd_ : output_fd_;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    // A write on the shell's own description blocks while the terminal
-    // takes nothing: a signal that came before it (during a slow file
-    // operation) ends the run here, as one that comes during it breaks it.
-    if (write_fd_ < 0) EndIfSignalled();
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      // The terminal takes nothing for now. An ending signal, come before
-      // or while waiting, ends the run instead of the wait.
-      EndIfSignalled();
-      pollfd fds[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-      if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainSignalWake();
-    } else if (n < 0 && errno == EINTR) {
-      EndIfSignalled();
-    } else {
-      return;  // the terminal has gone (EIO after a hang-up): nothing to show
-    }
-  }
-}
-
-bool TerminalConsole::WriteBounded(const std::string& bytes) {
-  // The shell's description is made non-blocking only for this write.
-  const int fd = write_fd_ >= 0 ? write_fd_ : output_fd_;
-  const int flags = write_fd_ >= 0 ? -1 : fcntl(output_fd_, F_GETFL);
-  if (flags >= 0) fcntl(output_fd_, F_SETFL, flags | O_NONBLOCK);
-  // A terminal that kept a bounded write waiting in vain gets no second
-  // wait: what it takes at once is all it gets.
-  const long deadline = NowMs() + (output_stalled_ ? 0 : kGiveBackWaitMs);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-    const long left = deadline - NowMs();
-    if (left <= 0) {
-      output_stalled_ = true;
-      break;
-    }
-    pollfd out{fd, POLLOUT, 0};
-    if (poll(&out, 1, static_cast<int>(left)) == 0) {
-      output_stalled_ = true;
-      break;
-    }
-  }
-  if (flags >= 0) fcntl(output_fd_, F_SETFL, flags);
-  return done == bytes.size();
+  if (breaking_) output_.WriteBounded(bytes);
+  else output_.WriteAll(bytes);
 }
 
 void TerminalConsole::TakeResize() {
@@ -465,8 +391,47 @@ void TerminalConsole::Decode(bool idle) {
   }
 }
 
-int TerminalConsole::MillisecondsSinceLastByte() const {
-  return static_cast<int>(std::min(NowMs() - last_byte_ms_, 1000000L));
+WaitState TerminalConsole::WaitingOn(long deadline_ms) const {
+  WaitState state;
+  state.now_ms = NowMs();
+  state.deadline_ms = deadline_ms;
+  if (!unread_.empty()) state.key_cut_ms = last_byte_ms_;
+  state.escape_wait_ms = escape_wait_ms_;
+  if (frame_in_flight_) state.frame_due_ms = frame_sent_ms_ + frame_wait_ms_;
+  // Screen holds a lone ESC while the question waits: the outer terminal's
+  // reply to a status request, asked whenever no byte has come for a
+  // moment, brings it along.
+  if (mouse_on_ && ask_status_ && unread_.empty()) state.ask_every_ms = kStatusEveryMs;
+  return state;
+}
+
+bool TerminalConsole::WaitOnce(long deadline_ms) {
+  const WakePlan plan = PlanWake(WaitingOn(deadline_ms));
+  if (plan.timeout_ms != 0) {
+    if (WaitForInput(plan.timeout_ms)) {
+      if (!ReadBytes()) return false;
+      Decode(false);
+      return true;
+    }
+    // Woken by a signal, which the caller takes.
+    if (!wait_timed_out_) return true;
+  }
+  switch (plan.reason) {
+    case Wake::kSettleEscape:
+      Decode(true);
+      break;
+    case Wake::kFrameReply:
+      GiveUpFrameReply();
+      break;
+    case Wake::kAskStatus:
+      AskStatus();
+      break;
+    case Wake::kDeadline:
+      return false;
+    case Wake::kInput:
+      break;
+  }
+  return true;
 }
 
 template <typename Done>
@@ -474,40 +439,22 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
   const long deadline = NowMs() + std::max(milliseconds, 0);
   for (;;) {
     if (!ending_) HandleSignals();
-    if (done()) return;
-    const long left = deadline - NowMs();
-    if (left <= 0) return;
-    int timeout = static_cast<int>(left);
-    bool settles = false;
-    const int frame_left = FrameReplyLeft();
-    const bool frame_wait = frame_left >= 0 && frame_left < timeout;
-    if (frame_wait) timeout = frame_left;
-    if (!unread_.empty()) {
-      // Part of a key: the rest comes at once, or it was a lone ESC.
-      const int escape_left = escape_wait_ms_ - MillisecondsSinceLastByte();
-      if (escape_left <= 0) {
-        Decode(true);
-        continue;
-      }
-      if (escape_left < timeout) timeout = escape_left, settles = true;
-    }
-    if (WaitForInput(timeout)) {
-      if (!ReadBytes()) return;
-      Decode(false);
-      continue;
-    }
-    // A wait that ran its full time is over, whatever the clock says (it
-    // may be a frozen faketime).
-    if (wait_timed_out_) {
-      if (settles) {
-        Decode(true);
-      } else if (frame_wait) {
-        GiveUpFrameReply();
-      } else {
-        return;
-      }
-    }
+    if (done() || !WaitOnce(deadline)) return;
   }
+}
+
+Input TerminalConsole::TakeKey() {
+  Input next = keys_.front();
+  keys_.pop_front();
+  if (next.kind == Input::Kind::kBreak) breaking_ = true;
+  // In the question, "ä" is Alt-D from a terminal that sends Alt with a
+  // letter as the letter with its eighth bit set (xterm's and mlterm's
+  // default): d is 0x64, 0xE4 is "ä", code page 437 code 0x84. A real
+  // "ä" would only beep there.
+  const uint8_t meta_d = charset_ == Charset::kCp437 ? 0xE4 : 0x84;
+  if (mouse_on_ && !next.extended && next.kind == Input::Kind::kKey && next.code == meta_d)
+    next = Input::Extended(keys::kAltD);
+  return next;
 }
 
 Input TerminalConsole::NextInput() {
@@ -517,42 +464,8 @@ Input TerminalConsole::NextInput() {
       breaking_ = true;
       return Input::Break();
     }
-    if (!keys_.empty()) {
-      Input next = keys_.front();
-      keys_.pop_front();
-      if (next.kind == Input::Kind::kBreak) breaking_ = true;
-      // In the question, "ä" is Alt-D from a terminal that sends Alt with a
-      // letter as the letter with its eighth bit set (xterm's and mlterm's
-      // default): d is 0x64, 0xE4 is "ä", code page 437 code 0x84. A real
-      // "ä" would only beep there.
-      const uint8_t meta_d = charset_ == Charset::kCp437 ? 0xE4 : 0x84;
-      if (mouse_on_ && !next.extended && next.kind == Input::Kind::kKey && next.code == meta_d)
-        next = Input::Extended(keys::kAltD);
-      return next;
-    }
-    if (unread_.empty()) {
-      const bool ask = mouse_on_ && ask_status_;
-      int timeout = ask ? kStatusEveryMs : -1;
-      const int frame_left = FrameReplyLeft();
-      const bool frame_wait = frame_left >= 0 && (timeout < 0 || frame_left <= timeout);
-      if (frame_wait) timeout = frame_left;
-      if (!WaitForInput(timeout)) {
-        if (frame_wait && wait_timed_out_) GiveUpFrameReply();
-        else if (ask && wait_timed_out_) AskStatus();
-        continue;
-      }
-    } else {
-      // Part of a key: the rest comes at once, or it was a lone ESC.
-      const int left = escape_wait_ms_ - MillisecondsSinceLastByte();
-      if (left <= 0 || !WaitForInput(left)) {
-        // The wait running its full time settles it too, for a clock that
-        // does not move (a frozen faketime).
-        if (wait_timed_out_ || MillisecondsSinceLastByte() >= escape_wait_ms_) Decode(true);
-        continue;
-      }
-    }
-    ReadBytes();
-    Decode(false);
+    if (!keys_.empty()) return TakeKey();
+    WaitOnce(-1);
   }
 }
 
@@ -563,8 +476,7 @@ bool TerminalConsole::InputWaiting() {
     ReadBytes();
     Decode(false);
   }
-  if (keys_.empty() && !unread_.empty() && MillisecondsSinceLastByte() >= escape_wait_ms_)
-    Decode(true);
+  if (keys_.empty() && !unread_.empty() && NowMs() - last_byte_ms_ >= escape_wait_ms_) Decode(true);
   return !keys_.empty();
 }
 

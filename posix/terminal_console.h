@@ -10,8 +10,10 @@
 #include <deque>
 #include <string>
 
-#include "terminal/charset.h"
 #include "console/console.h"
+#include "posix/terminal_output.h"
+#include "posix/wake_plan.h"
+#include "terminal/charset.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
 
@@ -77,25 +79,27 @@ class TerminalConsole : public console::Console {
   // Asks the terminal outside GNU screen for its status, unless a question
   // is still unanswered.
   void AskStatus();
+  // What the console waits on now (wake_plan.h), with the caller's end of
+  // waiting at `deadline_ms` (-1: none).
+  WaitState WaitingOn(long deadline_ms) const;
+  // Waits until input comes or the next thing falls due, and reads the
+  // input or does that thing. False once `deadline_ms` has come (or the
+  // terminal has gone at the end).
+  bool WaitOnce(long deadline_ms);
   // Reads and decodes what arrives for up to `milliseconds`, settling a lone
   // ESC when its wait runs out; returns early once `done` holds.
   template <typename Done>
   void ReadFor(int milliseconds, Done done);
-  int MillisecondsSinceLastByte() const;
-  // Writes all of `bytes`, waiting while the terminal takes nothing; an
-  // ending signal, come before or during the wait, ends the run instead.
+  // The next decoded key, as the question reads it.
+  console::Input TakeKey();
+  // Writes all of `bytes` (terminal_output.h), with a bounded wait once
+  // Ctrl-Break is taken.
   void WriteAll(const std::string& bytes);
-  // Throws RunEnded once SIGTERM, SIGHUP or SIGINT has come.
-  void EndIfSignalled();
-  // At the end: writes without waiting longer than about a second.
-  // False when the terminal did not take all of them.
-  bool WriteBounded(const std::string& bytes);
 
   int input_fd_;
   int output_fd_;
-  int write_fd_ = -1;            // the terminal, opened again non-blocking
-  bool breaking_ = false;        // Ctrl-Break taken: the run is ending
-  bool output_stalled_ = false;  // a bounded write waited in vain
+  TerminalOutput output_;
+  bool breaking_ = false;  // Ctrl-Break taken: the run is ending
   terminal::Charset charset_;
   terminal::FrameWriter writer_;
   termios saved_modes_{};  // the terminal's own, given back at the end
