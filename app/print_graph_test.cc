@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/run.h"
+#include "print/hour_figures.h"
 #include "print/sauce.h"
 #include "print/text_print.h"
 #include "print/web_print.h"
@@ -95,7 +96,8 @@ TEST(PrintGraphTest, PrintsTheScreenTheRunShowsAfterStartUp) {
          print::PrintScreen(cells, TextForm::kAnsi, Charset::kVt100)},
         {print::Format::kAns, Charset::kAscii,
          print::WithSauce(print::PrintScreen(cells, TextForm::kAns), c.today)},
-        {print::Format::kHtml, Charset::kAscii, print::PrintHtml(cells, title)},
+        {print::Format::kHtml, Charset::kAscii,
+         print::PrintHtml(cells, title, print::FiguresOf(run.data))},
         {print::Format::kSvg, Charset::kUtf8, print::PrintSvg(cells, title)},
     };
     for (const auto& p : prints) {

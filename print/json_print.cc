@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "print/hour_figures.h"
 #include "usagelog/calendar.h"
-#include "usagelog/scale.h"
 #include "usagelog/usage_log.h"
 
 namespace print {
@@ -43,10 +43,10 @@ std::string GraphJson(const usagelog::LogData& data, const console::Date& today)
   out += "  \"days\": " + std::to_string(data.day_count) + ",\n";
   out += "  \"capped\": " + std::string(data.values_capped ? "true" : "false") + ",\n";
   out += "  \"hours\": [\n";
-  // After start-up's capping every level lies within 0..20, as drawn.
+  const HourFigures hours = FiguresOf(data);
   for (int h = 0; h < usagelog::kHours; ++h) {
-    out += "    {\"minutes\": " + std::to_string(stored.hour_minutes[h]) +
-           ", \"percent\": " + std::to_string(5 * usagelog::BarLevel(data, h)) + "}";
+    out += "    {\"minutes\": " + std::to_string(hours[h].minutes) +
+           ", \"percent\": " + std::to_string(hours[h].percent) + "}";
     out += h + 1 < usagelog::kHours ? ",\n" : "\n";
   }
   out += "  ],\n";

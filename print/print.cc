@@ -1,6 +1,7 @@
 // Each format of --print, by its function.
 #include "print/print.h"
 
+#include "print/hour_figures.h"
 #include "print/json_print.h"
 #include "print/sauce.h"
 #include "print/text_print.h"
@@ -33,7 +34,7 @@ std::string FormatGraph(Format format, const console::Screen& screen, const usag
     case Format::kJson:
       return GraphJson(data, today);
     case Format::kHtml:
-      return PrintHtml(screen, TitleOf(screen));
+      return PrintHtml(screen, TitleOf(screen), FiguresOf(data));
     case Format::kSvg:
       return PrintSvg(screen, TitleOf(screen));
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "print/hour_figures.h"
 
 namespace print {
 
@@ -22,16 +23,21 @@ extern const std::array<uint32_t, 16> kPcColours;
 // ' as character references.
 std::string XmlText(std::string_view cp437);
 
-// An HTML5 page of `screen`: its 25 rows as text, in a monospace font, on
-// cells of their background colours; full blocks are cells of their
-// colour. The page is as wide as the browser's window and keeps the
-// screen's proportions (80 cells of 1 by 2). `title` (code page 437 bytes)
-// names the page.
-std::string PrintHtml(const console::Screen& screen, std::string_view title);
+// An HTML5 page of `screen`, named by `title` (code page 437 bytes): the
+// screen as an image of that name, scaled as one to the window's width or
+// height, whichever fits first, keeping its 80 x 25 cells of 1 by 2. Its
+// text is a <pre> of the text print's 25 rows, so that it reads right with
+// no style at all (a text browser, a copy); with the style each cell is a
+// box of fixed size, its glyph centred in it whatever the font's advance,
+// full blocks boxes of their colour and light lines strokes. After it,
+// unseen but for screen readers and scripts, a table of `hours`.
+std::string PrintHtml(const console::Screen& screen, std::string_view title,
+                      const HourFigures& hours);
 
 // An SVG picture of `screen`, 640 x 400 (cells of 8 x 16): rectangles of
-// the cells' colours (full blocks among them), and the glyphs as text, each
-// at its cell. `title` (code page 437 bytes) names the picture.
+// the cells' colours (full blocks among them), light lines as strokes, and
+// each glyph a text element of its own, centred in its cell. `title` (code
+// page 437 bytes) names the picture.
 std::string PrintSvg(const console::Screen& screen, std::string_view title);
 
 }  // namespace print

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "print/text_print.h"
 #include "testing/test_screens.h"
 
 namespace print {
@@ -77,37 +78,102 @@ Screen Sample() {
 
 const char kTitle[] = "<b>\x01&";
 
-TEST(PrintHtmlTest, RowsAreRunsOfCellsAtTheirWidths) {
-  const std::string page = PrintHtml(Sample(), kTitle);
+// The figures of hour h: h minutes, h per cent, but 900 minutes at 05:00.
+HourFigures Figures() {
+  HourFigures hours{};
+  for (int h = 0; h < 24; ++h) hours[h] = {h == 5 ? 900 : h, h};
+  return hours;
+}
+
+// The text of a page's <pre>: its tags gone and its references read.
+std::string PreText(const std::string& page) {
+  const size_t from = page.find("<pre>") + 5;
+  const std::string pre = page.substr(from, page.find("</pre>") - from);
+  std::string text;
+  for (size_t i = 0; i < pre.size(); ++i) {
+    if (pre[i] == '<') {
+      i = pre.find('>', i);
+      continue;
+    }
+    text += pre[i];
+  }
+  const struct {
+    const char *reference, *character;
+  } references[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& r : references) {
+    for (size_t at = text.find(r.reference); at != std::string::npos;
+         at = text.find(r.reference, at + 1))
+      text.replace(at, std::string(r.reference).size(), r.character);
+  }
+  return text;
+}
+
+TEST(PrintHtmlTest, TextIsTheTextPrintAndCellsAreBoxesOfFixedSize) {
+  Screen s = Sample();
+  Put(s, 4, 2, "\xB3", Attribute(2, 0));
+  Put(s, 4, 3, "\xC0\xC4", Attribute(2, 0));
+  const std::string page = PrintHtml(s, kTitle, Figures());
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u);
   EXPECT_NE(page.find("<title>&lt;b&gt;\u263a&amp;</title>"), std::string::npos);
-  // Blanks join the run of the text before them; the paper ends it.
-  EXPECT_NE(page.find("<div><span class=\"b1 f14\" style=\"width: 5cqw\">Ab  </span>"
-                      "<span class=\"b0\" style=\"width: 95cqw\">"),
+  EXPECT_NE(page.find("<div class=\"screen\" role=\"img\" aria-label=\"&lt;b&gt;\u263a&amp;\">"),
             std::string::npos);
-  // A full block is a cell of its colour.
-  EXPECT_NE(page.find("<span class=\"b0\" style=\"width: 5cqw\">&nbsp;&nbsp;&nbsp;&nbsp;</span>"
-                      "<span class=\"b4 f4\" style=\"width: 2.5cqw\">\u2588\u2588</span>"
-                      "<span class=\"b10 f10\" style=\"width: 1.25cqw\">\u2588</span>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<span class=\"b7 f0\" style=\"width: 3.75cqw\">&lt;&amp;&gt;</span>"),
-            std::string::npos);
-  EXPECT_NE(page.find(".b4 { background: #aa0000; }"), std::string::npos);
-  EXPECT_NE(page.find(".f14 { color: #ffff55; }"), std::string::npos);
+  // With no style at all the page reads as the text print.
+  EXPECT_EQ(PreText(page), PrintScreen(s, TextForm::kText));
 
-  // 25 rows, each of 80 cells: the run widths add up to 100 per cent.
-  int rows = 0;
-  for (size_t at = page.find("<div><span"); at != std::string::npos;
-       at = page.find("<div><span", at + 1)) {
-    const std::string row = page.substr(at, page.find("</div>\n", at) - at);
-    double sum = 0;
-    for (size_t w = row.find("width: "); w != std::string::npos; w = row.find("width: ", w + 1))
-      sum += std::stod(row.substr(w + 7));
-    EXPECT_DOUBLE_EQ(sum, 100.0) << "row " << rows + 1;
-    ++rows;
-  }
-  EXPECT_EQ(rows, 25);
+  const struct {
+    const char* what;
+    std::string html;
+  } boxes[] = {
+      // A glyph is a cell of its own; blanks after the last glyph are a box
+      // of their paper with no text.
+      {"row 1", "<pre><span class=\"b1 f14\">A</span><span class=\"b1 f14\">b</span>"
+                "<span class=\"b1\" style=\"width: 1.25em\"><wbr></span>\n"},
+      // Blanks before a glyph are one box of them; full blocks of one
+      // colour one box of it.
+      {"row 12", "\n<span class=\"b0\" style=\"width: 2.5em\">    </span>"
+                 "<span class=\"b4 f4\" style=\"width: 1.25em\">\u2588\u2588</span>"
+                 "<span class=\"b10 f10\">\u2588</span>\n"},
+      {"row 25", "\n<span class=\"b7 f0\">&lt;</span><span class=\"b7 f0\">&amp;</span>"
+                 "<span class=\"b7 f0\">&gt;</span>\n</pre>"},
+      // A light line keeps its glyph, drawn by the strokes of its class.
+      {"the axis", "<span class=\"b0 f2 ln l179\">\u2502</span>\n"},
+      {"the corner", "<span class=\"b0 f2 ln l192\">\u2514</span>"
+                     "<span class=\"b0 f2 ln l196\">\u2500</span>\n"},
+      {"a vertical stroke", ".l179::before { left: 0.234375em; top: 0em; width: 0; "
+                            "height: 1.25em; border-left-width: 0.078125em; }"},
+      {"a corner's horizontal", ".l192::after { left: 0.234375em; top: 0.546875em; height: 0; "
+                                "width: 0.390625em; border-top-width: 0.078125em; }"},
+      {"the strokes' ink", ".f2::before, .f2::after { border-color: #00aa00; }"},
+      // A row of black blanks still has a box, that makes it a row high;
+      // the pre's own lines take no height.
+      {"a blank row", "\n<span class=\"b0\" style=\"width: 50em\"><wbr></span>\n"},
+      {"the pre's lines", "line-height: 0;"},
+      {"the cell", "width: 0.625em; height: 1.25em; line-height: 1.25em;"},
+      {"the screen", "width: 50em; height: 31.25em;"},
+      {"the scale", "font-size: 19.2px; font-size: 2vw; font-size: min(2vw, 3.2vh);"},
+      {"a colour", ".b4 { background: #aa0000; }"},
+  };
+  for (const auto& box : boxes) EXPECT_NE(page.find(box.html), std::string::npos) << box.what;
   EXPECT_EQ(page.find("http"), std::string::npos) << "nothing is fetched";
+  EXPECT_EQ(page.find("cq"), std::string::npos) << "no container units";
+}
+
+TEST(PrintHtmlTest, TheHoursAreATableForScreenReaders) {
+  const std::string page = PrintHtml(Sample(), kTitle, Figures());
+  EXPECT_NE(page.find("<div class=\"hours\">\n<table>\n<caption>&lt;b&gt;\u263a&amp;</caption>\n"
+                      "<thead><tr><th scope=\"col\">Hour</th><th scope=\"col\">Minutes</th>"
+                      "<th scope=\"col\">Per cent</th></tr></thead>\n<tbody>\n"
+                      "<tr><th scope=\"row\">00:00</th><td>0</td><td>0</td></tr>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">05:00</th><td>900</td><td>5</td></tr>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">23:00</th><td>23</td><td>23</td></tr>\n"
+                      "</tbody>\n</table>\n</div>\n</body>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "<tr><th scope=\"row\">"), 24u);
+  // Out of sight, not out of the page: clipped, not display: none.
+  EXPECT_NE(page.find(".hours { position: absolute; width: 1px; height: 1px;"), std::string::npos);
+  EXPECT_EQ(page.find("display: none"), std::string::npos);
 }
 
 TEST(PrintSvgTest, BarsAreRectanglesAndGlyphsStandInTheirCells) {

@@ -6,21 +6,29 @@ graph screen as the model of the program draws it.
 
 Two logs on a fixed date: the typical one (a capped hour, so the status
 line's "*" shows) and one whose LogStart holds markup and control bytes.
-The page is drawn at two widths (cells of 12 x 24 pixels, and of 12.5 x 25,
-where cell edges fall inside pixels), the picture on its own (8 x 16) and
-scaled up in an <img> (12 x 24). In every screenshot:
+The page is drawn at several widths (cells of 12 x 24 pixels, of 12.5 x
+25, where cell edges fall inside pixels, and others down to a phone's) and
+for the typical log also in a window of 1920 x 950, where the whole screen
+must stand in the middle as high as the window; again as browsers see it
+that know no container units, no min() or no viewport units (every
+declaration with one taken out), and with a font narrower than the page's
+first; the picture on its own (8 x 16) and scaled up in an <img> (12 x 24).
+In every screenshot:
 
   - the centre of each blank or full-block cell is its colour: the
     background, or a block's own colour; a cell with a glyph shows its
     background most and has ink of its foreground;
   - where two cells of a bar meet, the pixel rows around the seam are the
-    bar's colour: no gap between a bar's rows;
+    bar's colour, and where two light lines (the axis) meet, those rows
+    have the line's ink: no gap between rows;
   - colours are the PC's 16 within a small tolerance.
 
 The page's text (innerText as Chromium lays it out) is the text print's,
-row by row; the picture's text elements put each glyph in its cell, and
-its strokes each light line (the single-line box glyphs). The
-screenshots are left in --shots.
+row by row, and it scrolls in no window; for screen readers its screen is
+one image named by the title, and its table holds the JSON print's hours.
+The picture's text elements put each glyph in its cell, and its strokes
+each light line (the single-line box glyphs). The screenshots are left in
+--shots.
 
   browser_prints.py --busyplot PATH [--shots DIR]
 
@@ -29,6 +37,7 @@ Exits 1 on a difference, 77 when chromium, tidy or faketime is missing.
 
 import argparse
 import html.parser
+import json
 import math
 import os
 import re
@@ -53,6 +62,8 @@ TOLERANCE = 8  # per channel
 FULL_BLOCK = 0xDB
 # Code page 437's single-line box glyphs, which the prints draw as strokes.
 LIGHT_LINES = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xD9, 0xDA}
+GOES_UP = {0xB3, 0xB4, 0xC0, 0xC1, 0xC3, 0xC5, 0xD9}
+GOES_DOWN = {0xB3, 0xB4, 0xBF, 0xC2, 0xC3, 0xC5, 0xDA}
 SVG = "{http://www.w3.org/2000/svg}"
 
 
@@ -182,24 +193,65 @@ def screenshot(work, url, path, width, height):
     return read_png(path)
 
 
-def inner_text(work, page_path):
-    """The page's screen as Chromium lays its text out (innerText), through
-    a copy of the page with a script that writes it into the page."""
+def probe(work, page_path, expression, width=960, height=600):
+    """What the JavaScript `expression` (a string) gives in the page as
+    Chromium lays it out in a window of width x height, through a copy of
+    the page with a script that writes it into the page."""
     with open(page_path, encoding="utf-8") as f:
         page = f.read()
-    script = ("<script>document.body.insertAdjacentHTML('beforeend', '<pre id=\"innertext\"></pre>');"
-              "document.getElementById('innertext').textContent ="
-              " document.querySelector('.screen').innerText;</script>")
-    probe = os.path.join(work, "probe.html")
-    with open(probe, "w", encoding="utf-8") as f:
+    script = ("<script>window.addEventListener('load', function () {"
+              " var out = document.createElement('pre'); out.id = 'probed';"
+              " out.textContent = %s; document.body.appendChild(out); });</script>" % expression)
+    path = os.path.join(work, "probe.html")
+    with open(path, "w", encoding="utf-8") as f:
         f.write(page.replace("</body>", script + "</body>"))
-    run = chromium(work, "--dump-dom", "file://" + probe)
+    run = chromium(work, "--window-size=%d,%d" % (width, height), "--dump-dom", "file://" + path)
     dom = run.stdout.decode("utf-8")
     # The last one: the script's own text names the element too.
-    found = re.findall(r'<pre id="innertext">(.*?)</pre>', dom, re.S)
+    found = re.findall(r'<pre id="probed">(.*?)</pre>', dom, re.S)
     if not found:
-        raise RuntimeError("no innerText in the dumped page: %s" % run.stderr.decode()[-300:])
+        raise RuntimeError("nothing probed in the dumped page: %s" % run.stderr.decode()[-300:])
     return html.unescape(found[-1])
+
+
+def inner_text(work, page_path):
+    """The page's screen as Chromium lays its text out (innerText)."""
+    return probe(work, page_path, "document.querySelector('.screen').innerText")
+
+
+def probe_sizes(work, page_path, width, height):
+    """The view's size in a window of width x height (without a
+    screenshot, Chromium keeps room for a browser's own bars), and the
+    page's scrolling size."""
+    found = json.loads(probe(work, page_path,
+                             "JSON.stringify([innerWidth, innerHeight,"
+                             " document.documentElement.scrollWidth,"
+                             " document.documentElement.scrollHeight])", width, height))
+    return found[:2], found[2:]
+
+
+def without(page, words):
+    """The page as a browser sees it that knows none of `words` (units,
+    functions, properties): it drops every declaration that holds one, in
+    the style sheet and in style attributes."""
+    def drop(declarations):
+        kept = [d for d in declarations.split(";") if not any(w in d for w in words)]
+        return ";".join(kept)
+
+    page = re.sub(r"\{([^{}]*)\}", lambda m: "{" + drop(m.group(1)) + "}", page)
+    return re.sub(r'style="([^"]*)"', lambda m: 'style="%s"' % drop(m.group(1)), page)
+
+
+# What older browsers do not know, by what the page may use of it.
+UNKNOWN = (
+    ("container units", ("cqw", "cqh", "cqi", "cqb", "cqmin", "cqmax", "container")),
+    ("min()", ("min(",)),
+    ("viewport units", ("min(", "vw", "vh", "vmin", "vmax")),
+)
+
+# A monospace font whose advance is 0.5 em (Inconsolata's) where the page's
+# first font has 0.6: the same font set 0.1 em closer.
+NARROW_FONT = "<style>.screen, .screen * { letter-spacing: -0.1em; }</style></head>"
 
 
 # -- comparing a screenshot with the cells
@@ -209,6 +261,7 @@ class Measure:
     def __init__(self):
         self.worst = 0       # largest colour difference found
         self.seams = 0       # seams of bars looked at
+        self.line_seams = 0  # seams of light lines looked at
         self.problems = []
 
     def colour(self, where, got, want_pc):
@@ -219,15 +272,19 @@ class Measure:
                 where, got[0], got[1], got[2], PC_COLOURS[want_pc], want_pc))
 
 
-def compare(name, picture, cells, measure):
+def compare(name, picture, cells, measure, box=None, seams_only=False):
+    """box: where the screen stands in the picture (left, top, width,
+    height, in pixels); all of it if None. seams_only: only the seams, for
+    cells so small that a thin glyph ("_") is too faint to be told."""
     width, height, px = picture
+    left, top, width, height = box or (0, 0, width, height)
     cw, ch = width / COLUMNS, height / ROWS
-    for row in range(ROWS):
+    for row in range(ROWS if not seams_only else 0):
         for column in range(COLUMNS):
             code, attribute = cells[row][column]
             paper = paper_of(code, attribute)
             ink = attribute & 0x0F
-            x0, y0 = column * cw, row * ch
+            x0, y0 = left + column * cw, top + row * ch
             where = "%s (%d,%d)" % (name, column + 1, row + 1)
             if is_blank(code) or code == FULL_BLOCK:
                 measure.colour(where + " centre", px[int(y0 + ch / 2)][int(x0 + cw / 2)], paper)
@@ -247,12 +304,28 @@ def compare(name, picture, cells, measure):
             (a, attr_a), (b, attr_b) = cells[row][column], cells[row + 1][column]
             if a != FULL_BLOCK or b != FULL_BLOCK or (attr_a ^ attr_b) & 0x0F:
                 continue
-            seam = (row + 1) * ch
-            x = int(column * cw + cw / 2)
+            seam = top + (row + 1) * ch
+            x = int(left + column * cw + cw / 2)
             measure.seams += 1
             for y in (int(seam) - 1, int(seam), int(seam) + 1):
                 measure.colour("%s (%d,%d) seam below, pixel row %d" % (name, column + 1, row + 1, y),
                                px[y][x], attr_a & 0x0F)
+    # The seams of light lines: a line going down meeting one coming up
+    # in the row below, of the same ink, has its ink in the pixel rows
+    # around the seam.
+    for row in range(ROWS - 1):
+        for column in range(COLUMNS):
+            (a, attr_a), (b, attr_b) = cells[row][column], cells[row + 1][column]
+            if a not in GOES_DOWN or b not in GOES_UP or (attr_a ^ attr_b) & 0x0F:
+                continue
+            ink = rgb(PC_COLOURS[attr_a & 0x0F])
+            seam = top + (row + 1) * ch
+            xs = range(math.ceil(left + column * cw), math.floor(left + (column + 1) * cw))
+            measure.line_seams += 1
+            for y in (int(seam) - 1, int(seam), int(seam) + 1):
+                if not any(distance(px[y][x], ink) <= TOLERANCE for x in xs):
+                    measure.problems.append("%s (%d,%d): the line has a gap below, pixel row %d" % (
+                        name, column + 1, row + 1, y))
 
 
 # -- the documents themselves
@@ -265,6 +338,10 @@ class PageReader(html.parser.HTMLParser):
         self.title = ""
         self.in_title = False
         self.fetches = []
+        self.images = []      # the aria-label of each element with role="img"
+        self.caption, self.in_caption = None, False
+        self.table = []       # rows of cells: (tag, scope, text)
+        self.cell = None
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
@@ -274,17 +351,40 @@ class PageReader(html.parser.HTMLParser):
             self.in_title = True
         if tag in ("script", "link", "img", "iframe", "object", "embed") or "src" in attrs or "href" in attrs:
             self.fetches.append(tag)
+        if attrs.get("role") == "img":
+            self.images.append(attrs.get("aria-label"))
+        if tag == "caption":
+            self.caption, self.in_caption = "", True
+        if tag == "tr":
+            self.table.append([])
+        if tag in ("th", "td"):
+            self.cell = [tag, attrs.get("scope"), ""]
 
     def handle_endtag(self, tag):
         if tag == "title":
             self.in_title = False
+        if tag == "caption":
+            self.in_caption = False
+        if tag in ("th", "td") and self.cell:
+            self.table[-1].append(tuple(self.cell))
+            self.cell = None
 
     def handle_data(self, data):
         if self.in_title:
             self.title += data
+        if self.cell:
+            self.cell[2] += data
+        elif self.in_caption:
+            self.caption += data
 
 
-def check_page(page_path, cells, problems, tidy_said):
+def hour_rows(hours):
+    """The table's rows of the JSON print's hours: hour, minutes, per cent."""
+    return [[("th", "row", "%02d:00" % h), ("td", None, str(hour["minutes"])),
+             ("td", None, str(hour["percent"]))] for h, hour in enumerate(hours)]
+
+
+def check_page(page_path, cells, hours, problems, tidy_said):
     with open(page_path, encoding="utf-8") as f:
         page = f.read()
     tidy = subprocess.run(["tidy", "-errors", "-q", page_path], capture_output=True, text=True)
@@ -299,6 +399,15 @@ def check_page(page_path, cells, problems, tidy_said):
         problems.append("the page's title is %r, want %r" % (reader.title, title_of(cells)))
     if reader.fetches or re.search(r"url\(|@import|https?:", page):
         problems.append("the page fetches something: %r" % reader.fetches)
+    # For screen readers: the screen one image named by the title, and the
+    # hours a table of the JSON print's numbers.
+    if reader.images != [title_of(cells)]:
+        problems.append("the page's images are named %r, want one named %r" % (
+            reader.images, title_of(cells)))
+    header = [("th", "col", "Hour"), ("th", "col", "Minutes"), ("th", "col", "Per cent")]
+    if reader.table != [header] + hour_rows(hours) or reader.caption != title_of(cells):
+        problems.append("the page's table (caption %r): %r, want the JSON print's hours %r" % (
+            reader.caption, reader.table[:4], hour_rows(hours)[:3]))
 
 
 def check_picture(svg_path, cells, problems):
@@ -355,6 +464,90 @@ def check_picture(svg_path, cells, problems):
                     column + 1, row + 1, paper[row][column], paper_of(*cells[row][column])))
 
 
+def page_shots(work, log_name, page_path):
+    """(name, url, window width, height, where the screen stands or None
+    for all of the window) for the page: widths where the cells' edges fall
+    on pixels and inside them, down to a phone's; then, for the typical log,
+    a wide window whose height limits the screen; the page as browsers see
+    it that know no container units, no min() or no viewport units; and
+    with a narrower font."""
+    shots = [("html-%d" % w, page_path, w, h, (0, 0, w, w * 5 / 8), w < 640)
+             for w, h in ((960, 600), (1000, 625), (800, 500), (1366, 854), (555, 347), (360, 225))]
+    if log_name != "typical":
+        return shots
+    shots.append(("html-1920x950", page_path, 1920, 950, FIT_BOX, False))
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    variants = [("no-" + re.sub(r"\W+", "-", what).strip("-"), without(page, words))
+                for what, words in UNKNOWN]
+    variants.append(("narrow-font", page.replace("</head>", NARROW_FONT, 1)))
+    for name, text in variants:
+        path = os.path.join(work, "%s-%s.html" % (log_name, name))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        shots.append(("html-" + name, path, 960, 600, (0, 0, 960, 600), False))
+    return shots
+
+
+# The whole screen in a window of 1920 x 950: as high as the window, in
+# the middle (its cells compared there).
+FIT_BOX = (200, 0, 1520, 950)
+
+
+def check_scrolling(work, page_path, problems):
+    """Nothing to scroll to, in a wide window or a tall one (the unseen
+    table of the hours included)."""
+    for width, height in ((1920, 950), (600, 1200)):
+        view, scroll = probe_sizes(work, page_path, width, height)
+        if scroll[0] > view[0] or scroll[1] > view[1]:
+            problems.append("in a window of %d x %d the page scrolls: %r in a view of %r" % (
+                width, height, scroll, view))
+
+
+def check_log(work, shots, busyplot, log_name, make_log, problems, tidy_said, measure):
+    log = make_log()
+    cells = model_cells(log)
+    with open(os.path.join(work, "TIMELOG.BBS"), "wb") as f:
+        f.write(log.encode())
+    paths = {}
+    for fmt in ("html", "svg", "text", "json"):
+        run = subprocess.run([busyplot, "--print=" + fmt], cwd=work, capture_output=True,
+                             env=dict(os.environ, **fake_date_env(TYPICAL_DATE)), timeout=30)
+        if run.returncode != 0 or run.stderr:
+            problems.append("--print=%s exits %d: %s" % (fmt, run.returncode, run.stderr))
+            return
+        paths[fmt] = os.path.join(work, "%s.%s" % (log_name, fmt))
+        with open(paths[fmt], "wb") as f:
+            f.write(run.stdout)
+    with open(paths["json"], encoding="utf-8") as f:
+        hours = json.load(f)["hours"]
+    check_page(paths["html"], cells, hours, problems, tidy_said)
+    check_picture(paths["svg"], cells, problems)
+
+    text = inner_text(work, paths["html"]).replace("\u00a0", " ")
+    with open(paths["text"], encoding="utf-8") as f:
+        printed = f.read().split("\n")[:ROWS]
+    got_rows = text.rstrip("\n").split("\n")
+    if [r.rstrip() for r in got_rows] != printed:
+        problems.append("the page's text is not the text print's:\n%s" % "\n".join(got_rows))
+
+    img = os.path.join(work, "%s-img.html" % log_name)
+    with open(img, "w") as f:
+        f.write("<!DOCTYPE html><html><body style=\"margin:0\">"
+                "<img src=\"%s.svg\" style=\"display:block;width:100%%\" alt=\"\"></body></html>"
+                % log_name)
+    check_scrolling(work, paths["html"], problems)
+    all_shots = page_shots(work, log_name, paths["html"]) + [
+        ("svg", paths["svg"], 640, 400, None, False), ("svg-img-960", img, 960, 600, None, False)]
+    for shot, url, w, h, box, seams_only in all_shots:
+        name = "%s-%s" % (log_name, shot)
+        picture = screenshot(work, "file://" + url, os.path.join(shots, name + ".png"), w, h)
+        if picture[:2] != (w, h):
+            problems.append("%s: a screenshot of %dx%d" % (name, picture[0], picture[1]))
+            continue
+        compare(name, picture, cells, measure, box, seams_only)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--busyplot", required=True)
@@ -372,53 +565,12 @@ def main():
     measure = Measure()
     try:
         for log_name, make_log in LOGS.items():
-            log = make_log()
-            cells = model_cells(log)
-            with open(os.path.join(work, "TIMELOG.BBS"), "wb") as f:
-                f.write(log.encode())
-            paths = {}
-            for fmt in ("html", "svg", "text"):
-                run = subprocess.run([args.busyplot, "--print=" + fmt], cwd=work, capture_output=True,
-                                     env=dict(os.environ, **fake_date_env(TYPICAL_DATE)), timeout=30)
-                if run.returncode != 0 or run.stderr:
-                    problems.append("--print=%s exits %d: %s" % (fmt, run.returncode, run.stderr))
-                    continue
-                paths[fmt] = os.path.join(work, "%s.%s" % (log_name, fmt))
-                with open(paths[fmt], "wb") as f:
-                    f.write(run.stdout)
-            if len(paths) < 3:
-                continue
-            check_page(paths["html"], cells, problems, tidy_said)
-            check_picture(paths["svg"], cells, problems)
-
-            text = inner_text(work, paths["html"]).replace("\u00a0", " ")
-            with open(paths["text"], encoding="utf-8") as f:
-                printed = f.read().split("\n")[:ROWS]
-            got_rows = text.rstrip("\n").split("\n")
-            if [r.rstrip() for r in got_rows] != printed:
-                problems.append("the page's text is not the text print's:\n%s" % "\n".join(got_rows))
-
-            img = os.path.join(work, "%s-img.html" % log_name)
-            with open(img, "w") as f:
-                f.write("<!DOCTYPE html><html><body style=\"margin:0\">"
-                        "<img src=\"%s.svg\" style=\"display:block;width:100%%\" alt=\"\"></body></html>"
-                        % log_name)
-            for shot, url, w, h in (
-                    ("html-960", paths["html"], 960, 600),
-                    ("html-1000", paths["html"], 1000, 625),
-                    ("svg", paths["svg"], 640, 400),
-                    ("svg-img-960", img, 960, 600)):
-                name = "%s-%s" % (log_name, shot)
-                picture = screenshot(work, "file://" + url, os.path.join(shots, name + ".png"), w, h)
-                if picture[:2] != (w, h):
-                    problems.append("%s: a screenshot of %dx%d" % (name, picture[0], picture[1]))
-                    continue
-                compare(name, picture, cells, measure)
+            check_log(work, shots, args.busyplot, log_name, make_log, problems, tidy_said, measure)
     finally:
         shutil.rmtree(work, True)
     print("tidy said: %r" % (tidy_said,))
     print("largest colour difference: %d (per channel, of 255; allowed %d)" % (measure.worst, TOLERANCE))
-    print("seams of bars looked at: %d" % measure.seams)
+    print("seams looked at: %d of bars, %d of lines" % (measure.seams, measure.line_seams))
     print("screenshots in %s" % shots)
     problems += measure.problems
     if problems:
