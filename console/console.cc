@@ -22,10 +22,17 @@ void Console::ClearScreen() {
 }
 
 Input Console::ReadInput() {
-  Flush();
-  Input in = NextInput();
-  if (in.kind == Input::Kind::kBreak) Break();
-  return in;
+  for (;;) {
+    TakeChange();
+    Flush();
+    const Input in = NextInput();
+    if (in.kind == Input::Kind::kFileChanged) {
+      NoteChange();
+      continue;
+    }
+    if (in.kind == Input::Kind::kBreak) Break();
+    return in;
+  }
 }
 
 Input Console::ReadWholeKey() {
@@ -36,11 +43,18 @@ Input Console::ReadWholeKey() {
 }
 
 bool Console::KeyPressed() {
+  TakeChange();
   Flush();
   return KeyPressedBeforeDrawing();
 }
 
 bool Console::KeyPressedBeforeDrawing() { return InputWaiting(); }
+
+void Console::TakeChange() {
+  if (!change_noted_) return;
+  change_noted_ = false;
+  if (change_handler_) change_handler_();
+}
 
 void Console::WriteLine(const std::string& text) {
   const Cursor line_start = cursor_;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace console {
@@ -42,10 +43,11 @@ struct Cursor {
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
-// One unit of input: a whole key (plain or extended), a mouse click, or the
-// Ctrl-Break of a PC keyboard (Ctrl-C on a terminal).
+// One unit of input: a whole key (plain or extended), a mouse click, the
+// Ctrl-Break of a PC keyboard (Ctrl-C on a terminal), or news that the file
+// the console watches may have changed (see SetChangeHandler).
 struct Input {
-  enum class Kind : uint8_t { kKey, kLeftClick, kRightClick, kBreak };
+  enum class Kind : uint8_t { kKey, kLeftClick, kRightClick, kBreak, kFileChanged };
   Kind kind = Kind::kKey;
   uint8_t code = 0;       // the character, or the scan code of an extended key
   bool extended = false;  // read as 0 followed by `code`
@@ -56,6 +58,7 @@ struct Input {
   static Input LeftClick() { return {Kind::kLeftClick, 0, false}; }
   static Input RightClick() { return {Kind::kRightClick, 0, false}; }
   static Input Break() { return {Kind::kBreak, 0, false}; }
+  static Input FileChanged() { return {Kind::kFileChanged, 0, false}; }
 };
 
 struct Date {
@@ -96,6 +99,13 @@ class Console {
   Input ReadInput();
   // True when a key is waiting.
   bool KeyPressed();
+
+  // What the run does when the file the console's waits watch besides the
+  // keyboard has changed (the log it follows). It runs at a key read or a
+  // key test, never inside a wait, before the screen is presented; the
+  // change is noted while a wait or a file operation goes on and taken at
+  // the next read or test.
+  void SetChangeHandler(std::function<void()> handler) { change_handler_ = std::move(handler); }
   // The same test without presenting the screen first, for a test that is
   // followed at once by more drawing and a flush either way (a read, or a
   // wait): what it would present is replaced before anyone could see it.
@@ -133,11 +143,23 @@ class Console {
   // at the cursor, and the run ends with exit code 255.
   [[noreturn]] void Break();
 
+  // The watched file may have changed: an implementation's wait that comes
+  // across it says so here (a blocking NextInput may return
+  // Input::FileChanged() instead).
+  void NoteChange() { change_noted_ = true; }
+
   Screen cells_{};
   Cursor cursor_{};
   // What a clear leaves: kNormalAttribute, unless the console knows the
   // colours it was started in (the Windows console).
   uint8_t normal_attribute_ = kNormalAttribute;
+
+ private:
+  // Runs the change handler once for the changes noted since it last ran.
+  void TakeChange();
+
+  std::function<void()> change_handler_;
+  bool change_noted_ = false;
 };
 
 }  // namespace console

@@ -33,6 +33,7 @@ std::string Describe(const std::vector<Input>& keys) {
       case Input::Kind::kLeftClick: out += "left "; break;
       case Input::Kind::kRightClick: out += "right "; break;
       case Input::Kind::kBreak: out += "break "; break;
+      case Input::Kind::kFileChanged: out += "changed "; break;
     }
   }
   return out;

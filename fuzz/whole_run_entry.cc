@@ -155,6 +155,7 @@ std::string DescribeKeys(const std::vector<Key>& keys) {
       case Input::Kind::kLeftClick: out += "left "; break;
       case Input::Kind::kRightClick: out += "right "; break;
       case Input::Kind::kBreak: out += "break "; break;
+      case Input::Kind::kFileChanged: out += "changed "; break;
     }
   }
   return out;

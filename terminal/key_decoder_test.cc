@@ -25,6 +25,7 @@ std::string Describe(const std::vector<Input>& inputs) {
       case Input::Kind::kLeftClick: out += "left "; break;
       case Input::Kind::kRightClick: out += "right "; break;
       case Input::Kind::kBreak: out += "break "; break;
+      case Input::Kind::kFileChanged: out += "changed "; break;
     }
   }
   return out;

@@ -9,7 +9,23 @@ namespace console {
 
 MemoryConsole::MemoryConsole() { cells_.fill(Cell{' ', kNormalAttribute}); }
 
-void MemoryConsole::PressAt(long at_ms, Input input) { keys_.push_back({at_ms, input}); }
+void MemoryConsole::PressAt(long at_ms, Input input) { keys_.push_back({at_ms, input, {}}); }
+
+void MemoryConsole::ChangeAt(long at_ms, std::function<void()> change) {
+  keys_.push_back({at_ms, Input::FileChanged(), std::move(change)});
+}
+
+bool MemoryConsole::MakeDueChanges() {
+  bool made = false;
+  while (!keys_.empty() && IsChange(keys_.front()) && keys_.front().at_ms <= now_ms_) {
+    const std::function<void()> change = keys_.front().change;
+    keys_.pop_front();
+    if (change) change();
+    NoteChange();
+    made = true;
+  }
+  return made;
+}
 
 void MemoryConsole::PressKeys(const std::string& plain) {
   for (char c : plain) Press(Input::Key(static_cast<uint8_t>(c)));
@@ -66,6 +82,9 @@ std::string MemoryConsole::TextAt(int column, int row, int length) const {
 void MemoryConsole::Wait(int milliseconds) {
   events_.push_back({Event::Kind::kWait, now_ms_, milliseconds, 0, {}});
   now_ms_ += milliseconds;
+  // The file changes while the program waits, as a board writes it at any
+  // moment; the change is noted, and taken at the next key read or test.
+  MakeDueChanges();
 }
 
 void MemoryConsole::Tone(int hertz, int milliseconds) {
@@ -84,7 +103,9 @@ void MemoryConsole::TakeBreakPressedBy(long at_ms) {
   for (size_t i = keys_.size(); i-- > 0;) {
     const Scripted& k = keys_[i];
     if (k.input.kind == Input::Kind::kBreak && k.at_ms >= 0 && k.at_ms <= at_ms) {
-      keys_.erase(keys_.begin(), keys_.begin() + static_cast<long>(i));
+      // Only keys: the file's changes are no part of the keyboard buffer.
+      const auto end = keys_.begin() + static_cast<long>(i);
+      keys_.erase(std::remove_if(keys_.begin(), end, [this](const Scripted& s) { return !IsChange(s); }), end);
       return;
     }
   }
@@ -97,19 +118,23 @@ Input MemoryConsole::NextInput() {
   keys_.pop_front();
   // A blocking read lasts until the key is pressed.
   if (next.at_ms > now_ms_) now_ms_ = next.at_ms;
+  if (IsChange(next) && next.change) next.change();
   return next.input;
 }
 
 bool MemoryConsole::InputWaiting() {
   // No key will ever come: a loop that waits for one (the help window's
   // blinking) would run for ever.
+  // A change made just now is taken at the next test, before the script's
+  // end is.
+  if (MakeDueChanges() && keys_.empty()) return false;
   if (keys_.empty()) throw ScriptExhausted();
   TakeBreakPressedBy(now_ms_);
-  return keys_.front().at_ms <= now_ms_;
+  return !IsChange(keys_.front()) && keys_.front().at_ms <= now_ms_;
 }
 
 void MemoryConsole::DiscardInput() {
-  while (!keys_.empty() && keys_.front().at_ms <= now_ms_) keys_.pop_front();
+  while (!keys_.empty() && !IsChange(keys_.front()) && keys_.front().at_ms <= now_ms_) keys_.pop_front();
 }
 
 void MemoryConsole::EmitLine(const std::string& text, const Cursor&) {

@@ -5,6 +5,7 @@
 #define BUSYPLOT_TESTING_MEMORY_CONSOLE_H_
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class MemoryConsole : public Console {
   void PressAt(long at_ms, Input input);
   void Press(Input input) { PressAt(-1, input); }
   void PressKeys(const std::string& plain);  // each character a plain key
+  // The watched file changes at a virtual time (-1: at the next key read or
+  // key test): `change` runs then (the board writing the file), at the wait,
+  // read or test that reaches that time, and the console reports it as a
+  // platform's watch does.
+  void ChangeAt(long at_ms, std::function<void()> change);
   void SetToday(Date date) { today_ = date; }
   // What the screen showed before the program.
   void SetScreen(const Screen& screen) { cells_ = screen; }
@@ -73,7 +79,12 @@ class MemoryConsole : public Console {
   struct Scripted {
     long at_ms;
     Input input;
+    std::function<void()> change;  // for an input of kind kFileChanged
   };
+  bool IsChange(const Scripted& s) const { return s.input.kind == Input::Kind::kFileChanged; }
+  // Makes the changes due by now, at the front of the script; true when
+  // there were any.
+  bool MakeDueChanges();
   // Drops the keys before the last Ctrl-Break pressed by `at_ms`.
   void TakeBreakPressedBy(long at_ms);
   std::deque<Scripted> keys_;
