@@ -74,6 +74,48 @@ void CloseWindow(Console& con, Windows& windows) {
   windows.stack.pop_back();
 }
 
+namespace {
+
+bool InSavedArea(const SavedWindow& w, int column, int row) {
+  return column >= w.x1 && column <= w.x2 && row >= w.y1 && row <= w.y2;
+}
+
+// The saved area is the window with its shadow one column to the left and
+// one row below; the shadow starts a row down and ends two columns short.
+bool Hides(const SavedWindow& w, int column, int row) {
+  if (!InSavedArea(w, column, row)) return false;
+  if (column == w.x1 && row == w.y1) return false;
+  return !(row == w.y2 && column >= w.x2 - 1);
+}
+
+size_t SavedIndex(const SavedWindow& w, int column, int row) {
+  return static_cast<size_t>((row - w.y1) * (w.x2 - w.x1 + 1) + (column - w.x1));
+}
+
+}  // namespace
+
+console::Screen ScreenBeneath(const Console& con, const Windows& windows) {
+  console::Screen beneath = con.cells();
+  for (auto w = windows.stack.rbegin(); w != windows.stack.rend(); ++w) {
+    for (int r = w->y1; r <= w->y2; ++r) {
+      for (int c = w->x1; c <= w->x2; ++c) {
+        if (c < 1 || c > console::kColumns || r < 1 || r > console::kRows) continue;
+        beneath[static_cast<size_t>((r - 1) * console::kColumns + (c - 1))] = w->cells[SavedIndex(*w, c, r)];
+      }
+    }
+  }
+  return beneath;
+}
+
+void PutBeneath(Console& con, Windows& windows, int column, int row, Cell cell) {
+  for (SavedWindow& w : windows.stack) {
+    if (!InSavedArea(w, column, row)) continue;
+    w.cells[SavedIndex(w, column, row)] = cell;
+    if (Hides(w, column, row)) return;
+  }
+  con.SetCell(column, row, cell);
+}
+
 void AskYesNo(Console& con, int column, int row, const std::string& prompt, int frame_style,
               bool& flag) {
   // Only the bare field is in use: an empty prompt and no frame.

@@ -53,6 +53,15 @@ void OpenFramedWindow(console::Console& con, Windows& windows, int x1, int y1, i
 // Puts back what the most recent window covered, then the cursor.
 void CloseWindow(console::Console& con, Windows& windows);
 
+// The screen as it would be with every open window closed.
+console::Screen ScreenBeneath(const console::Console& con, const Windows& windows);
+// Changes a cell of the screen beneath the open windows: on the screen
+// where no window hides it, and in what each window covering it puts back
+// when it closes. A window's frame, inside and shadow hide what lies
+// beneath; the three cells of its saved area that its shadow leaves out
+// do not.
+void PutBeneath(console::Console& con, Windows& windows, int column, int row, console::Cell cell);
+
 // A yes/no answer in a one-cell field at (column, row); the flag becomes
 // true only for "Y". The flag's value on entry is the starting answer.
 void AskYesNo(console::Console& con, int column, int row, const std::string& prompt,

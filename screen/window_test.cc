@@ -180,3 +180,69 @@ TEST(AskYesNoTest, MouseReportsOnlyWhileAsking) {
 
 }  // namespace
 }  // namespace screen
+
+namespace screen {
+namespace {
+
+// A second pattern, unlike FillPattern's in every cell.
+console::Screen OtherPattern() {
+  console::Screen s;
+  for (int i = 0; i < console::kCells; ++i)
+    s[i] = Cell{static_cast<uint8_t>('A' + i % 23), static_cast<uint8_t>(0x10 + i % 97)};
+  return s;
+}
+
+// Windows stacked as the run stacks them (the exit question under the save
+// window, which overlap; the help window alone), with text inside: a
+// screen changed beneath them with PutBeneath must look as if it had been
+// changed before they opened, with every window open and after each
+// closes.
+TEST(WindowTest, PutBeneathIsAChangeMadeBeforeTheWindowsOpened) {
+  struct Frame {
+    int x1, y1, x2, y2, fg, bg;
+  };
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+  } cases[] = {
+      {"the help window", {{10, 3, 70, 19, 3, 1}}},
+      {"the save window over the exit question", {{22, 4, 50, 6, 14, 4}, {25, 5, 50, 11, 3, 1}}},
+      {"a window at the screen's edges", {{1, 1, 80, 25, 7, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto open_all = [&](MemoryConsole& con, Windows& windows) {
+      std::vector<console::Screen> stages{con.cells()};
+      for (const Frame& f : c.frames) {
+        OpenFramedWindow(con, windows, f.x1, f.y1, f.x2, f.y2, f.fg, f.bg, kFrameStyleSingle);
+        PutText(con, f.x1 + 2, f.y1 + 1, 14, f.bg, "inside");
+        stages.push_back(con.cells());
+      }
+      return stages;
+    };
+    // Changed first, then the windows opened over it.
+    MemoryConsole want;
+    want.SetScreen(OtherPattern());
+    Windows want_windows;
+    const auto want_stages = open_all(want, want_windows);
+
+    MemoryConsole con;
+    FillPattern(con);
+    Windows windows;
+    open_all(con, windows);
+    const console::Screen changed = OtherPattern();
+    for (int r = 1; r <= console::kRows; ++r)
+      for (int col = 1; col <= console::kColumns; ++col)
+        PutBeneath(con, windows, col, r, changed[(r - 1) * console::kColumns + col - 1]);
+    EXPECT_EQ(ScreenBeneath(con, windows), changed);
+    for (size_t open = c.frames.size(); open > 0; --open) {
+      SCOPED_TRACE(open);
+      EXPECT_EQ(con.cells(), want_stages[open]);
+      CloseWindow(con, windows);
+    }
+    EXPECT_EQ(con.cells(), changed);
+  }
+}
+
+}  // namespace
+}  // namespace screen
