@@ -12,6 +12,17 @@
 
 namespace usagelog {
 
+// What the log's name held at the last look of a run that follows the file
+// (log_follow.h); a run that does not follow it sees it whole.
+enum class FileState : uint8_t {
+  kWhole,      // a record (the first 71 bytes of a longer file)
+  kShort,      // fewer bytes than a record (cut short, or being written)
+  kGone,       // nothing has the name
+  kNotTheLog,  // no file a save may write: a link where none was, a link
+               // that no longer leads to the same file, or unreadable
+  kUnsettled,  // its bytes changed from one read to the next every time
+};
+
 struct LogData {
   UsageLog log;
   std::string today;      // DateText, MM-DD-YY
@@ -28,6 +39,13 @@ struct LogData {
   // what a board added meanwhile is kept.
   std::bitset<kHours> hours_changed;
   UsageLog log_as_read;  // the record as read at start-up, before any step back
+  // The run follows the file (--follow): every change the file makes is
+  // taken in (log_follow.h), and so is the file at a save. The cap is then
+  // worked out anew each time rather than being a change of the run.
+  bool follows_file = false;
+  // While it is not kWhole the record stays as last read whole, and the
+  // status line says what a save would do.
+  FileState file_state = FileState::kWhole;
 };
 
 }  // namespace usagelog

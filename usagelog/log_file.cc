@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "usagelog/log_follow.h"
+
 namespace usagelog {
 namespace {
 
@@ -91,6 +93,13 @@ MaybeLogError ReadRecord(LogHandle& log, UsageLog& record) {
 
 UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length) {
   if (length != kRecordSize) return data.log;
+  // A run that follows the file shows what it would write: the file merged
+  // as every change of it is.
+  if (data.follows_file) {
+    LogData followed = data;
+    TakeFileRecord(followed, DecodeUsageLog(on_disk));
+    return followed.log;
+  }
   UsageLog saved = DecodeUsageLog(on_disk);
   auto same_start = [&](const UsageLog& other) {
     return saved.log_start_length == other.log_start_length && saved.log_start_chars == other.log_start_chars;

@@ -108,7 +108,8 @@ MaybeLogError ReadRecord(LogHandle& log, UsageLog& record);
 // holds now: the run's record, with every field the run did not change
 // taken from the file; the run's record whole when the file holds no whole
 // record, or a LogStart other than at start-up and other than the run's
-// own stepped back (the board began anew).
+// own stepped back (the board began anew). A run that follows the file
+// writes the file's record merged as TakeFileRecord merges it (log_follow.h).
 UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length);
 
 // One save of the record, in the order Open, Write, Finish. A step that

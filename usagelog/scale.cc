@@ -33,7 +33,8 @@ void SetUpScale(LogData& data) {
 }
 
 // Leaves GraphChanged alone: cut values reach the file only with a save made
-// for another reason.
+// for another reason. A run that follows the file cuts its values again at
+// every change and every save, so the cut is no change of the run there.
 void CapHourValues(LogData& data) {
   if (!data.has_scale) return;
   for (int hour = 0; hour < kHours; ++hour) {
@@ -41,7 +42,7 @@ void CapHourValues(LogData& data) {
     if (minutes > data.hour_capacity) {
       minutes = static_cast<uint16_t>(data.hour_capacity);
       data.values_capped = true;
-      data.hours_changed.set(hour);
+      if (!data.follows_file) data.hours_changed.set(hour);
     }
   }
 }
