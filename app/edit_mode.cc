@@ -23,7 +23,7 @@ void ToneIfRefused(console::Console& con, usagelog::StepResult step) {
 
 void RunEditMode(Run& run) {
   console::Console& con = run.console;
-  display::DrawEditStatusLine(con);
+  display::DrawEditStatusLine(con, run.data);
   int16_t selected_bar = 1;
   uint8_t key = 3;
   for (;;) {
@@ -38,8 +38,10 @@ void RunEditMode(Run& run) {
       if (h != selected_bar - 1) display::DrawBar(con, run.data, h, display::kBarColour);
     display::DrawBar(con, run.data, selected_bar - 1, display::kSelectedBarColour);
     display::HighlightHourLabel(con, selected_bar - 1);
+    run.selected_bar = selected_bar;
     key = ReadCommandKey(con);
   }
+  run.selected_bar = 0;
   for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(con, run.data, h, display::kBarColour);
   display::DrawStatusLine(con, run.data);
 }

@@ -42,11 +42,12 @@ std::string CharsetNames() {
 // The ids of the options that have no letter, beyond every character.
 enum LongOnly : int { kVersion = 256, kPrint, kCharset };
 
-constexpr char kShortOptions[] = "hC:";
+constexpr char kShortOptions[] = "hfC:";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"directory", required_argument, nullptr, 'C'},
+    {"follow", no_argument, nullptr, 'f'},
     {"print", optional_argument, nullptr, kPrint},
     {"charset", required_argument, nullptr, kCharset},
     {nullptr, 0, nullptr, 0},
@@ -71,6 +72,9 @@ std::string TakeOption(const ReadOption& o, Options& options, Asked& asked) {
       break;
     case 'C':
       options.directory = o.value;
+      break;
+    case 'f':
+      options.follow = true;
       break;
     case kPrint:
       asked.print = true;
@@ -130,6 +134,8 @@ std::string UsageText() {
          "Shows the usage graph of TIMELOG.BBS in the current directory; F1 for help.\n"
          "\n"
          "  -C, --directory=DIR     change to DIR first (TIMELOG.BBS is read there)\n"
+         "  -f, --follow            show the board's changes to TIMELOG.BBS as it makes them;\n"
+         "                          the hours you changed keep your change\n"
          "      --print[=FORMAT]    write the start-up graph to standard output and end;\n"
          "                          FORMAT is " + GraphFormatNames() + "\n"
          "                          (text by default); the log is only read\n"

@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::string> directory;    // -C, --directory
   print::Format format = print::Format::kText;  // --print=FORMAT
   std::optional<terminal::Charset> charset;  // --charset; else the locale's
+  bool follow = false;                      // -f, --follow
   std::string error;                        // what made a usage error
 };
 

@@ -19,6 +19,7 @@ struct Case {
   print::Format format = print::Format::kText;
   std::optional<Charset> charset = std::nullopt;
   std::string error = "";  // a part of the message, for usage errors
+  bool follow = false;
 };
 
 std::string Joined(const std::vector<std::string>& arguments) {
@@ -63,6 +64,10 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
       {{"--pr"}, Action::kPrint},
       {{"--p=ansi"}, Action::kPrint, std::nullopt, print::Format::kAnsi},
       {{"--char", "cp437"}, Action::kRun, std::nullopt, print::Format::kText, Charset::kCp437},
+      {{"-f"}, Action::kRun, std::nullopt, print::Format::kText, std::nullopt, "", true},
+      {{"--follow", "-C", "d"}, Action::kRun, "d", print::Format::kText, std::nullopt, "", true},
+      {{"-fCd"}, Action::kRun, "d", print::Format::kText, std::nullopt, "", true},
+      {{"--fo"}, Action::kRun, std::nullopt, print::Format::kText, std::nullopt, "", true},
       // Usage errors, also next to --help.
       {{"--print", "json"}, Action::kUsageError, std::nullopt, print::Format::kJson, std::nullopt,
        "unexpected argument 'json'"},
@@ -78,6 +83,7 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
        "'--directory' requires"},
       {{"--help=1"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "no argument"},
       {{"--version=2"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "no argument"},
+      {{"--follow=yes"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "no argument"},
       {{"-x"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "'-x'"},
       {{"-hx"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "'-x'"},
       {{"--helpme"}, Action::kUsageError, std::nullopt, print::Format::kText, std::nullopt, "'--helpme'"},
@@ -115,6 +121,7 @@ TEST(ParseOptionsTest, ArgumentListsGiveTheirActionsAndValues) {
     EXPECT_EQ(o.directory, c.directory);
     EXPECT_EQ(o.format, c.format);
     EXPECT_EQ(o.charset, c.charset);
+    EXPECT_EQ(o.follow, c.follow);
   }
 }
 

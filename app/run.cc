@@ -2,7 +2,10 @@
 // the screen is presented when the console is closed.
 #include "app/run.h"
 
+#include <optional>
+
 #include "app/edit_mode.h"
+#include "app/follow_screen.h"
 #include "app/log_access.h"
 #include "console/exit_status.h"
 #include "console/keys.h"
@@ -81,11 +84,15 @@ void RunExitSequence(Run& run) {
   screen::ShowCursor(con);
 }
 
-int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line) {
+int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line,
+               const RunSettings& settings) {
   Run run(con, files);
+  run.data.follows_file = settings.follow;
   int exit_code = console::kExitNormal;
   try {
     StartUp(run);
+    std::optional<FollowLog> follow;
+    if (settings.follow) follow.emplace(run);
     RunMainLoop(run);
     RunExitSequence(run);
   } catch (const console::RunEnded& end) {

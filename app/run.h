@@ -24,9 +24,19 @@ struct Run {
   usagelog::LogPlace log_place;
   int save_number = 0;  // saves begun in this run, for the error location
   usagelog::LogData data;
+  // The bar edit mode has selected (1..24), or 0 outside edit mode: what a
+  // redraw of the followed log draws light blue.
+  int selected_bar = 0;
   // A line for standard error once the console is given back, where the
   // screen cannot say what went wrong; empty when there is none.
   std::string error_line;
+};
+
+// What the command line asks of an interactive run.
+struct RunSettings {
+  // Follow the log's changes on disk (--follow); the console's watch
+  // reports them.
+  bool follow = false;
 };
 
 // The whole run on a console and a file system; returns the exit code.
@@ -34,7 +44,8 @@ struct Run {
 // unwinds to here. `error_line`, when given, receives the run's line for
 // standard error (with its line end), which the caller writes once the
 // console is closed.
-int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line = nullptr);
+int RunProgram(console::Console& con, usagelog::FileOps& files, std::string* error_line = nullptr,
+               const RunSettings& settings = {});
 
 // The code of the next key: an extended key's scan code, a plain key's
 // character. As on the PC, where the 0 before a scan code is not kept, plain

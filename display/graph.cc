@@ -19,6 +19,26 @@ constexpr char kHourLabels[] =
 
 int BarColumn(int index) { return 5 + 3 * index; }
 
+// Nothing for a log that is whole.
+const char* FileNotice(usagelog::FileState state) {
+  switch (state) {
+    case usagelog::FileState::kShort: return kShortNotice;
+    case usagelog::FileState::kGone: return kGoneNotice;
+    case usagelog::FileState::kNotTheLog: return kNotTheLogNotice;
+    case usagelog::FileState::kWhole:
+    case usagelog::FileState::kUnsettled: break;
+  }
+  return nullptr;
+}
+
+void DrawFileNotice(console::Console& con, const usagelog::LogData& data) {
+  const char* notice = FileNotice(data.file_state);
+  if (notice == nullptr) return;
+  std::string text = notice;
+  text.resize(22, ' ');
+  PutText(con, kNoticeColumn, 25, 4, 7, text);
+}
+
 }  // namespace
 
 std::string DisplayDate(const std::string& date_text) {
@@ -35,8 +55,7 @@ std::string HourLabel(int hour) {
   return label;
 }
 
-void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
-  con.ClearScreen();
+void DrawTitleLine(console::Console& con, const usagelog::LogData& data) {
   PutText(con, 4, 1, 14, 1,
           "   Percentage of hourly system usage for" + std::string(36, ' '));
   PutText(con, 45, 1, 14, 1, DisplayDate(usagelog::LogStartText(data.log)));
@@ -46,6 +65,11 @@ void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
   days += usagelog::DecimalText(data.day_count);
   days += " days)";
   PutText(con, 66, 1, 14, 1, days);
+}
+
+void DrawGraphFrame(console::Console& con, const usagelog::LogData& data) {
+  con.ClearScreen();
+  DrawTitleLine(con, data);
   for (int r = 2; r <= 21; ++r) {
     std::string label = usagelog::DecimalText(100 - 5 * (r - 2));
     std::string padded(3 - label.size(), ' ');
@@ -64,12 +88,14 @@ void DrawStatusLine(console::Console& con, const usagelog::LogData& data) {
   line += std::string(60 - line.size(), ' ');
   PutText(con, 1, 25, 0, 7, line + kMakersMark + " ");
   if (data.values_capped) PutText(con, 55, 25, 0, 7, "*");
+  DrawFileNotice(con, data);
 }
 
-void DrawEditStatusLine(console::Console& con) {
+void DrawEditStatusLine(console::Console& con, const usagelog::LogData& data) {
   std::string line = " ESC / F10 Quit";
   line += std::string(60 - line.size(), ' ');
   PutText(con, 1, 25, 0, 7, line + kMakersMark + " ");
+  DrawFileNotice(con, data);
 }
 
 void DrawBar(console::Console& con, const usagelog::LogData& data, int index, int colour) {

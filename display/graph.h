@@ -14,6 +14,14 @@ namespace display {
 // 18 characters; a blank follows it in column 79.
 constexpr char kMakersMark[] = "busyplot team 2026";
 static_assert(sizeof kMakersMark - 1 == 18);
+// What a save would do, on the status lines of a run that follows the log
+// while the log is not whole: columns 57 to 78, over the maker's mark.
+constexpr int kNoticeColumn = 57;
+constexpr char kGoneNotice[] = "Gone: F2 makes it anew";
+constexpr char kShortNotice[] = "Cut short: F2 rewrites";
+constexpr char kNotTheLogNotice[] = "No log: F2 would fail";
+static_assert(sizeof kGoneNotice - 1 <= 22 && sizeof kShortNotice - 1 <= 22 &&
+              sizeof kNotTheLogNotice - 1 <= 22);
 constexpr int kBarColour = 4;          // red
 constexpr int kSelectedBarColour = 9;  // light blue
 
@@ -24,8 +32,11 @@ std::string HourLabel(int hour);
 
 // Clears the screen and draws rows 1 to 24.
 void DrawGraphFrame(console::Console& con, const usagelog::LogData& data);
+// Row 1: the heading, both dates and the day count.
+void DrawTitleLine(console::Console& con, const usagelog::LogData& data);
+// Row 25, with the notice of a log that is not whole.
 void DrawStatusLine(console::Console& con, const usagelog::LogData& data);
-void DrawEditStatusLine(console::Console& con);
+void DrawEditStatusLine(console::Console& con, const usagelog::LogData& data);
 // Draws every row of one hour's bar at its current level.
 void DrawBar(console::Console& con, const usagelog::LogData& data, int index, int colour);
 // Redraws the hour-label row with one hour's label in light cyan.

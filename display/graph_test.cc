@@ -70,7 +70,7 @@ TEST_F(GraphTest, StatusLinesAndTheCappedMark) {
   std::string capped = normal;
   capped[54] = '*';
   EXPECT_EQ(con_.TextAt(1, 25, 79), capped);
-  DrawEditStatusLine(con_);
+  DrawEditStatusLine(con_, state_);
   EXPECT_EQ(con_.TextAt(1, 25, 79), edit) << "the edit line hides the mark";
   for (int c = 1; c <= 79; ++c) EXPECT_EQ(con_.GetCell(c, 25).attribute, 0x70) << c;
   EXPECT_EQ(con_.GetCell(80, 25), console::Cell{}) << "column 80 is never written";

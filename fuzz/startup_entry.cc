@@ -208,7 +208,7 @@ void CheckStartUp(const uint8_t* data, size_t size) {
   display::DrawStatusLine(con, state);
   for (int h = 0; h < usagelog::kHours; ++h) display::DrawBar(con, state, h, display::kBarColour);
   CheckScreen(con, state, -1, where + ", graph");
-  display::DrawEditStatusLine(con);
+  display::DrawEditStatusLine(con, state);
   display::DrawBar(con, state, selected, display::kSelectedBarColour);
   display::HighlightHourLabel(con, selected);
   CheckScreen(con, state, selected, where + ", edit mode");
