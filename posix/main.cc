@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "terminal/charset.h"
 #include "posix/terminal_console.h"
 #include "posix/file_ops_posix.h"
+#include "posix/log_watch_posix.h"
+#include "usagelog/log_file.h"
 
 namespace {
 
@@ -50,8 +53,13 @@ class PosixHost : public app::CommandLineHost {
     std::string error_line;
     int exit_code;
     try {
+      // Watched from before start-up reads the log, so that no change made
+      // after that read goes unseen.
+      std::optional<posix::LogWatch> watch;
+      if (options.follow) watch.emplace(usagelog::FindLogName(files_));
       posix::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, charset);
-      exit_code = app::RunProgram(terminal, files_, &error_line);
+      if (watch) terminal.Watch(&*watch);
+      exit_code = app::RunProgram(terminal, files_, &error_line, app::RunSettings{options.follow});
     } catch (const std::exception& failure) {  // the terminal could not be taken over
       std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
       return console::kExitCannotStart;

@@ -19,6 +19,7 @@
 
 #include "console/exit_status.h"
 #include "console/keys.h"
+#include "posix/log_watch_posix.h"
 #include "posix/signals.h"
 #include "posix/terminfo.h"
 #include "posix/wake_plan.h"
@@ -329,10 +330,12 @@ void TerminalConsole::TakeBack() {
 }
 
 bool TerminalConsole::WaitForInput(int timeout_ms) {
-  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  pollfd fds[3] = {{input_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0},
+                   {watch_ ? watch_->fd() : -1, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout_ms);
   wait_timed_out_ = ready == 0;
   if (ready <= 0) return false;
+  if (fds[2].revents) TakeWatch();
   if (fds[1].revents) DrainSignalWake();
   // A hang-up reads as end of file, which ReadBytes reports.
   return fds[0].revents != 0;
@@ -402,6 +405,8 @@ WaitState TerminalConsole::WaitingOn(long deadline_ms) const {
   // reply to a status request, asked whenever no byte has come for a
   // moment, brings it along.
   if (mouse_on_ && ask_status_ && unread_.empty()) state.ask_every_ms = kStatusEveryMs;
+  if (const int check_ms = watch_ ? watch_->CheckDueMs() : -1; check_ms >= 0)
+    state.check_due_ms = state.now_ms + check_ms;
   return state;
 }
 
@@ -426,6 +431,9 @@ bool TerminalConsole::WaitOnce(long deadline_ms) {
     case Wake::kAskStatus:
       AskStatus();
       break;
+    case Wake::kCheckLog:
+      TakeWatch();
+      break;
     case Wake::kDeadline:
       return false;
     case Wake::kInput:
@@ -441,6 +449,12 @@ void TerminalConsole::ReadFor(int milliseconds, Done done) {
     if (!ending_) HandleSignals();
     if (done() || !WaitOnce(deadline)) return;
   }
+}
+
+void TerminalConsole::TakeWatch() {
+  if (!watch_->Take()) return;
+  NoteChange();
+  change_came_ = true;
 }
 
 Input TerminalConsole::TakeKey() {
@@ -460,6 +474,10 @@ Input TerminalConsole::TakeKey() {
 Input TerminalConsole::NextInput() {
   for (;;) {
     HandleSignals();
+    if (change_came_) {
+      change_came_ = false;
+      return Input::FileChanged();
+    }
     if (TakeSignal(SignalFlag::kInterrupt)) {
       breaking_ = true;
       return Input::Break();
@@ -472,6 +490,7 @@ Input TerminalConsole::NextInput() {
 bool TerminalConsole::InputWaiting() {
   HandleSignals();
   if (SignalPending(SignalFlag::kInterrupt) || !keys_.empty()) return true;
+  if (watch_ && watch_->CheckDueMs() == 0) TakeWatch();
   if (WaitForInput(0)) {
     ReadBytes();
     Decode(false);

@@ -19,6 +19,8 @@
 
 namespace posix {
 
+class LogWatch;
+
 class TerminalConsole : public console::Console {
  public:
   // Takes over the terminal: raw mode, auto-wrap off, the cursor's place
@@ -43,6 +45,11 @@ class TerminalConsole : public console::Console {
   console::Date Today() override;
   void EnableMouse(bool on) override;
 
+  // Waits on `watch` (which must outlive the console, or be taken off with
+  // nullptr) besides the keyboard: a change it reports is the run's
+  // change input.
+  void Watch(LogWatch* watch) { watch_ = watch; }
+
  protected:
   console::Input NextInput() override;
   bool InputWaiting() override;
@@ -62,6 +69,11 @@ class TerminalConsole : public console::Console {
   // when input can be read.
   bool WaitForInput(int timeout_ms);
   bool wait_timed_out_ = false;  // the last WaitForInput ran its full time
+  LogWatch* watch_ = nullptr;
+  bool change_came_ = false;  // the watch reported a change not yet read
+  // Takes what the watch has (its descriptor was readable, or its check by
+  // time is due): a change is the next input.
+  void TakeWatch();
   // False when the terminal has gone at the end (otherwise that ends the
   // run).
   bool ReadBytes();

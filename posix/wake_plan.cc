@@ -18,6 +18,7 @@ WakePlan PlanWake(const WaitState& state) {
   consider(state.frame_due_ms, Wake::kFrameReply);
   if (state.key_cut_ms >= 0) consider(state.key_cut_ms + state.escape_wait_ms, Wake::kSettleEscape);
   if (state.ask_every_ms >= 0) consider(state.now_ms + state.ask_every_ms, Wake::kAskStatus);
+  consider(state.check_due_ms, Wake::kCheckLog);
   if (first >= 0) plan.timeout_ms = static_cast<int>(std::clamp(first - state.now_ms, 0L, long{INT_MAX}));
   return plan;
 }

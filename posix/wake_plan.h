@@ -16,6 +16,7 @@ enum class Wake {
   kFrameReply,    // the frame's answer is given up: the waiting screen goes
   kSettleEscape,  // the key cut short is settled (a lone ESC is the ESC key)
   kAskStatus,     // ask the terminal outside GNU screen for its status
+  kCheckLog,      // look at the followed log's size and times (no inotify)
 };
 
 // What the console waits on, in milliseconds of one clock; -1 for a time
@@ -27,6 +28,7 @@ struct WaitState {
   int escape_wait_ms = 0;   // how long the rest of a key is waited for
   long frame_due_ms = -1;   // when the answer awaited for a frame is given up
   int ask_every_ms = -1;    // asked for its status after this long with no byte
+  long check_due_ms = -1;   // when the followed log is next looked at
 };
 
 struct WakePlan {
@@ -36,7 +38,7 @@ struct WakePlan {
 
 // The first of the times in `state` to come. Of two due at once, the
 // caller's end of waiting goes first, then a frame's answer, then the lone
-// ESC, then the question through screen.
+// ESC, then the question through screen, then the look at the log.
 WakePlan PlanWake(const WaitState& state);
 
 }  // namespace posix

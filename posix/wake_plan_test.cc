@@ -11,7 +11,8 @@
 namespace posix {
 
 void PrintTo(Wake wake, std::ostream* out) {
-  static const char* const kNames[] = {"input", "deadline", "frame reply", "settle escape", "ask status"};
+  static const char* const kNames[] = {"input", "deadline", "frame reply", "settle escape", "ask status",
+                                       "check log"};
   *out << kNames[static_cast<int>(wake)];
 }
 
@@ -68,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"TieFrameAndEsc", With(At(1000), -1, 1050, 1100, -1), Wake::kFrameReply, 100},
         WakeCase{"TieFrameAndAsking", With(At(1000), -1, -1, 1100, 100), Wake::kFrameReply, 100},
         WakeCase{"TieDeadlineAndEsc", With(At(1000), 1050, 1000, -1, -1), Wake::kDeadline, 50},
+        // The followed log looked at by time: its own moment, last of a tie.
+        WakeCase{"CheckingTheLog", [] { WaitState s = At(1000); s.check_due_ms = 3000; return s; }(),
+                 Wake::kCheckLog, 2000},
+        WakeCase{"CheckingTheLogBeforeTheDeadline",
+                 [] { WaitState s = With(At(1000), 1500, -1, -1, -1); s.check_due_ms = 1200; return s; }(),
+                 Wake::kCheckLog, 200},
+        WakeCase{"TieDeadlineAndCheck",
+                 [] { WaitState s = With(At(1000), 1200, -1, -1, -1); s.check_due_ms = 1200; return s; }(),
+                 Wake::kDeadline, 200},
         // A time beyond what a wait can take is waited in the longest wait.
         WakeCase{"FarDeadline", With(At(0), 1L << 40, -1, -1, -1), Wake::kDeadline, 2147483647}),
     [](const ::testing::TestParamInfo<WakeCase>& info) { return info.param.name; });

@@ -34,10 +34,11 @@ _SETSID = shutil.which("setsid")
 class PtyRun:
     """One run of busyplot (or `program`) on a pty of the given size in
     `directory`. `date` is the fake date (None: the real clock), `term` the
-    TERM it gets (None: the test's own), `env` more environment."""
+    TERM it gets (None: the test's own), `env` more environment, `args` the
+    program's arguments."""
 
     def __init__(self, directory, date=TYPICAL_DATE, columns=COLUMNS, rows=ROWS, term="xterm",
-                 program=None, env=None):
+                 program=None, env=None, args=()):
         environment = dict(os.environ)
         if term is not None:
             environment["TERM"] = term
@@ -48,7 +49,7 @@ class PtyRun:
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
         self.modes_after = None
-        argv = [program or PROGRAMS["busyplot"]]
+        argv = [program or PROGRAMS["busyplot"]] + list(args)
         if _SETSID:
             argv = [_SETSID, "--ctty"] + argv
         self.proc = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
