@@ -4,7 +4,8 @@ on a sample log, the bytes written to the terminal against the exact fewest
 bytes that make the same change of the screen in reading order (bench/
 exact_bound.h says how) and a floor (the changed glyphs alone); then the time
 to the first full frame and the peak memory next to a minimal program that
-writes one full screen, and the wake-ups while idle.
+writes one full screen, and the wake-ups while idle; with --follow, the time
+from a write of the log to the frame that shows it.
 
     bench/bench.py BUSYPLOT MAKE_SAMPLE_LOG EXACT_BOUND [MINIMAL_SCREEN]
 """
@@ -380,6 +381,64 @@ def slow_link(busyplot, workdir, rate, yard):
     return max(shown - release, 0.0), ideal / rate, sum(len(d) for _, d in received)
 
 
+def follow_latency(busyplot, workdir, log, original, writes=100):
+    """busyplot --follow on the sample log; the log written `writes` times
+    in each of two ways (in place, and a new file renamed over it), each
+    write raising hour 12's bar to the top or taking it to nothing. Returns
+    {way: [seconds from the write to the frame that shows it]} and the
+    wake-ups over 2 idle seconds."""
+    pid, fd = spawn([busyplot, "--follow"], workdir, env_for())
+    answers = Answers(fd)
+    term = vt.Terminal()
+    for c in chunks(fd, 0.35, answers=answers):
+        term.feed(c)
+    w0 = wakeups(pid)
+    time.sleep(2)
+    idle = wakeups(pid) - w0
+    record = bytearray(original)
+    top = (5 + 3 * 12 - 1, 1)  # the bar's top cell, row 2: full at level 20 only
+
+    def write_in_place(data):
+        with open(log, "r+b") as f:
+            f.write(data)
+
+    def write_renamed(data):
+        temporary = log + ".new"
+        with open(temporary, "wb") as f:
+            f.write(data)
+        os.rename(temporary, log)
+
+    times = {}
+    for way, write in (("in place", write_in_place), ("renamed over", write_renamed)):
+        times[way] = []
+        for n in range(writes):
+            full = n % 2 == 0
+            minutes = 60 * 14 if full else 0
+            record[9 + 2 * 12:11 + 2 * 12] = struct.pack("<H", minutes)
+            want = "█" if full else " "
+            t0 = time.monotonic()
+            write(bytes(record))
+            shown = None
+            while shown is None:
+                r, _, _ = select.select([fd], [], [], 2.0)
+                if not r:
+                    break
+                data = os.read(fd, 65536)
+                answers.read(data)
+                term.feed(data)
+                if term.grid[top[1]][top[0]].ch == want:
+                    shown = time.monotonic() - t0
+            if shown is not None:
+                times[way].append(shown)
+            read_quiet(fd, 0.01, answers=answers)
+    os.write(fd, F10)
+    read_quiet(fd, 0.3, answers=answers)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    open(log, "wb").write(original)
+    return times, idle
+
+
 def first_frame(argv, workdir, key_to_end):
     """Seconds from the start to the full first frame, and the peak memory."""
     t0 = time.monotonic()
@@ -446,8 +505,18 @@ def main():
             print(f"  {rate:>4} B/s: last frame shown {shown:.2f} s after the release; its change "
                   f"alone takes {ideal:.2f} s ({shown / ideal:.1f}x); {sent} bytes sent")
         print()
+        open(log, "wb").write(original)
+        follow_times, idle["main loop, --follow"] = follow_latency(busyplot, workdir, log, original)
         for name, n in idle.items():
             print(f"wake-ups over 2 s idle, {name}: {n}")
+        print()
+        print("--follow: from the board's write of TIMELOG.BBS to the frame that shows it")
+        for way, times in follow_times.items():
+            if not times:
+                print(f"  {way}: no change shown")
+                continue
+            print(f"  {way}: median {statistics.median(times) * 1000:.1f} ms, worst "
+                  f"{max(times) * 1000:.1f} ms ({len(times)} writes shown of 100)")
         print()
 
         runs = 7
