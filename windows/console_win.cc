@@ -16,6 +16,7 @@
 #include "console/exit_status.h"
 #include "windows/changed_rect.h"
 #include "windows/key_events_win.h"
+#include "windows/log_watch_win.h"
 
 namespace windows {
 
@@ -361,16 +362,25 @@ Input WindowsConsole::NextInput() {
       return next;
     }
     if (repaint_all_) Flush();
-    HANDLE handles[2] = {s.input, g_wake};
-    const DWORD ready = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    // The watch's handle, or its check by time, ends the wait too.
+    HANDLE handles[3] = {s.input, g_wake, watch_ ? watch_->handle() : nullptr};
+    const DWORD count = handles[2] != nullptr ? 3 : 2;
+    const int check_ms = watch_ ? watch_->CheckDueMs() : -1;
+    const DWORD ready =
+        WaitForMultipleObjects(count, handles, FALSE, check_ms < 0 ? INFINITE : static_cast<DWORD>(check_ms));
     if (ready == WAIT_OBJECT_0) ReadRecords();
     else if (ready == WAIT_FAILED) throw RunEnded{console::kExitHangUp};  // the console has gone
+    else if ((ready == WAIT_OBJECT_0 + 2 || ready == WAIT_TIMEOUT) && watch_ && watch_->Take()) {
+      NoteChange();
+      return Input::FileChanged();
+    }
   }
 }
 
 bool WindowsConsole::InputWaiting() {
   ThrowIfClosing();
   if (g_interrupted) return true;
+  if (watch_ && watch_->Take()) NoteChange();
   ReadRecords();
   if (repaint_all_) Flush();
   return !keys_.empty();

@@ -15,6 +15,8 @@
 
 namespace windows {
 
+class LogWatch;
+
 // True when standard input and standard output are both the console.
 bool StartedOnConsole();
 
@@ -39,6 +41,11 @@ class WindowsConsole : public console::Console {
   void Bell() override;
   console::Date Today() override;
   void EnableMouse(bool on) override;
+
+  // Waits on `watch` (which must outlive the console, or be taken off with
+  // nullptr) besides the keyboard: a change it reports is the run's change
+  // input.
+  void Watch(LogWatch* watch) { watch_ = watch; }
 
  protected:
   console::Input NextInput() override;
@@ -68,6 +75,7 @@ class WindowsConsole : public console::Console {
   console::Cursor shown_cursor_{};
   bool cursor_known_ = false;
   std::deque<console::Input> keys_;
+  LogWatch* watch_ = nullptr;
   bool mouse_on_ = false;
   unsigned long mouse_buttons_ = 0;  // the buttons held at the last report
 };

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "console/exit_status.h"
 #include "windows/console_win.h"
 #include "windows/file_ops_win.h"
+#include "windows/log_watch_win.h"
+#include "usagelog/log_file.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ class WindowsHost : public app::CommandLineHost {
     return console::Date{now.wYear, now.wMonth, now.wDay};
   }
   usagelog::FileOps& Files() override { return files_; }
-  int RunInteractive(const app::Options&) override {
+  int RunInteractive(const app::Options& options) override {
     if (!windows::StartedOnConsole()) {
       std::fputs("busyplot: needs a console on standard input and output\n", stderr);
       return console::kExitNoTerminal;
@@ -59,8 +62,13 @@ class WindowsHost : public app::CommandLineHost {
     std::string error_line;
     int exit_code;
     {
+      // Watched from before start-up reads the log, so that no change made
+      // after that read goes unseen.
+      std::optional<windows::LogWatch> watch;
+      if (options.follow) watch.emplace(usagelog::FindLogName(files_));
       windows::WindowsConsole windows_console;
-      exit_code = app::RunProgram(windows_console, files_, &error_line);
+      if (watch) windows_console.Watch(&*watch);
+      exit_code = app::RunProgram(windows_console, files_, &error_line, app::RunSettings{options.follow});
     }
     std::fputs(error_line.c_str(), stderr);  // once the console is given back
     return exit_code;

@@ -234,12 +234,17 @@ Model RunModel(const fs::path& dir, const std::optional<std::vector<uint8_t>>& l
 using ScreenCheck = std::function<void(const Shown&, const std::string&)>;
 
 struct Step {
-  Step(std::vector<Press> p = {}, ScreenCheck c = nullptr, bool blinking = false, bool scribble_first = false)
-      : presses(std::move(p)), check(std::move(c)), blinking_row_18(blinking), scribble(scribble_first) {}
+  Step(std::vector<Press> p = {}, ScreenCheck c = nullptr, bool blinking = false, bool scribble_first = false,
+       std::optional<std::vector<uint8_t>> board_writes = std::nullopt)
+      : presses(std::move(p)), check(std::move(c)), blinking_row_18(blinking), scribble(scribble_first),
+        board(std::move(board_writes)) {}
   std::vector<Press> presses;
   ScreenCheck check;  // a check of the screen of its own, beside the model's
   bool blinking_row_18;  // the help window's closing line
   bool scribble;  // the driver overwrites every cell before the presses
+  // A record the board writes over the log in place before the presses, for
+  // a run with --follow: the model is then a run begun on it.
+  std::optional<std::vector<uint8_t>> board;
 };
 
 struct Scenario {
@@ -250,6 +255,7 @@ struct Scenario {
                      const std::string&)> check_log;
   WORD start_attribute = 0x07;
   std::string error_output{};  // what the program writes on standard error
+  std::wstring arguments{};     // after the program's name
 };
 
 bool Matches(const Shown& shown, const Model& model, bool blinking_row_18, std::string& why) {
@@ -295,7 +301,7 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
   DWORD mode_before = 0;
   GetConsoleMode(g_input, &mode_before);
 
-  std::wstring command = L"\"" + exe.wstring() + L"\"";
+  std::wstring command = L"\"" + exe.wstring() + L"\"" + s.arguments;
   // The program's standard input and output are the console, whatever the
   // driver's own output goes to.
   STARTUPINFOW startup{};
@@ -318,6 +324,7 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
     return;
   }
   std::vector<Input> typed;
+  std::optional<std::vector<uint8_t>> model_log = s.log;
   Model model;
   bool failed = false;
   for (size_t n = 0; n < s.steps.size() && !failed; ++n) {
@@ -327,12 +334,19 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
       FillConsoleOutputCharacterW(g_output, L'x', console::kCells, COORD{0, 0}, &done);
       FillConsoleOutputAttribute(g_output, 0x4F, console::kCells, COORD{0, 0}, &done);
     }
+    if (step.board) {
+      // In place, as most boards write it.
+      FILE* f = _wfopen((real / usagelog::kLogFileName).c_str(), L"r+b");
+      std::fwrite(step.board->data(), 1, step.board->size(), f);
+      std::fclose(f);
+      model_log = step.board;
+    }
     for (const Press& p : step.presses) {
       DWORD written;
       WriteConsoleInputW(g_input, p.records.data(), static_cast<DWORD>(p.records.size()), &written);
       if (p.model) typed.push_back(*p.model);
     }
-    model = RunModel(model_dir, s.log, typed, static_cast<uint8_t>(s.start_attribute));
+    model = RunModel(model_dir, model_log, typed, static_cast<uint8_t>(s.start_attribute));
     // The program ends with the console given back: wait for that first.
     if (model.ended) WaitForSingleObject(process.hProcess, kSettleMs);
     const ULONGLONG deadline = GetTickCount64() + kSettleMs;
@@ -362,7 +376,7 @@ void RunScenario(const fs::path& exe, const fs::path& scratch, const Scenario& s
       Fail(s.name, "exit code " + std::to_string(code) + ", not " + std::to_string(model.exit_code));
     const std::vector<uint8_t> after = FileBytes(real / usagelog::kLogFileName);
     if (after != model.log) Fail(s.name, "TIMELOG.BBS differs from the model's");
-    if (s.check_log) s.check_log(s.log.value_or(std::vector<uint8_t>{}), after, s.name);
+    if (s.check_log) s.check_log(model_log.value_or(std::vector<uint8_t>{}), after, s.name);
     const std::vector<uint8_t> error_bytes = FileBytes(error_file);
     const std::string errors(error_bytes.begin(), error_bytes.end());
     if (errors != s.error_output)
@@ -462,6 +476,29 @@ std::vector<Scenario> Scenarios() {
     }
   };
   all.push_back(colours);
+
+  // --follow: the board writes the log while the graph, edit mode and the
+  // help window show; each screen is the one a run begun on that record
+  // shows. The help window's close shows what changed beneath it.
+  auto board = [&](int hour, uint16_t minutes) {
+    std::vector<uint8_t> log = typical;
+    log[9 + 2 * hour] = static_cast<uint8_t>(minutes & 0xFF);
+    log[10 + 2 * hour] = static_cast<uint8_t>(minutes >> 8);
+    return log;
+  };
+  Scenario follow{"--follow", typical,
+                  {start,
+                   {{}, nullptr, false, false, board(6, 420)},
+                   {{kF3}, RowHas(25, "ESC")},
+                   {{}, nullptr, false, false, board(7, 840)},
+                   {{kEsc}},
+                   {{kF1}, RowHas(3, "HELP"), true},
+                   {{}, nullptr, true, false, board(8, 210)},
+                   {{kEsc}},
+                   {{kF10}}},
+                  LogChanged(false)};
+  follow.arguments = L" --follow";
+  all.push_back(follow);
   return all;
 }
 
