@@ -72,8 +72,9 @@ std::string FrameWriter::TextBytes(const std::string& cp437) const {
 void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
                                    int column) const {
   // Terminals of code page 437 may be as old as ANSI.SYS, which knew CUP and
-  // the relative moves but not CHA and VPA.
-  out += CursorMove(from.row, from.column, row, column, charset_ != Charset::kCp437);
+  // the relative moves but not CHA and VPA; so may a board's caller's.
+  const bool cha_vpa = charset_ != Charset::kCp437 && !caps_.wraps_at_once;
+  out += CursorMove(from.row, from.column, row, column, cha_vpa);
 }
 
 FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int column) const {
@@ -136,6 +137,7 @@ void FrameWriter::StepPast(int column) {
     at_.column.reset();
   else
     at_.column = column + 1;
+  if (caps_.wraps_at_once && column >= columns_) at_.row.reset();
 }
 
 std::string FrameWriter::DrawGroups(const Screen& screen, const std::vector<Span>& spans,
@@ -218,6 +220,33 @@ void FrameWriter::SetCapabilities(const Capabilities& caps) {
   // UTF-8 is sure of.
   caps_ = charset_ == Charset::kCp437 ? Capabilities{} : caps;
   if (charset_ != Charset::kUtf8) caps_.repeat = RepeatGlyphs::kNone;
+  // A caller's terminal erases in the current background, as ANSI.SYS did.
+  if (caps.wraps_at_once) {
+    caps_.wraps_at_once = true;
+    caps_.background_erase = caps.background_erase;
+  }
+}
+
+bool FrameWriter::IsUnwritableCorner(int row, int column) const {
+  return caps_.wraps_at_once && row == rows_ && column == columns_;
+}
+
+std::string FrameWriter::DrawCorner(const Screen& screen) {
+  if (!caps_.wraps_at_once || rows_ > kRows || columns_ > kColumns) return "";
+  const int i = Index(rows_, columns_);
+  const Look look = LookOf(screen[i]);
+  if (SameLook(shown_[i], look)) return "";
+  std::string out;
+  const bool erasable = look.foreground == kAnyColour &&
+                        (caps_.background_erase || look.background == kDefaultColour);
+  if (erasable) {
+    AppendCursorMove(out, at_, rows_, columns_);
+    out += PenChange(pen_, look);
+    out += kEraseLine;
+    at_ = {rows_, columns_};
+  }
+  MarkDrawn(i, look);
+  return out;
 }
 
 FrameWriter::Shortcut FrameWriter::CheapestShortcut(const Look& look, int column, int count,
@@ -273,7 +302,8 @@ bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int c
 uint8_t FrameWriter::ClearBackground(const Screen& screen) const {
   // A clear reaches every cell of the terminal: one larger than the PC's
   // screen is cleared in its own colours around it.
-  if (!caps_.background_erase || giving_back_ || columns_ > kColumns || rows_ > kRows)
+  if (!caps_.background_erase || !colours_ || giving_back_ || columns_ > kColumns ||
+      rows_ > kRows)
     return kDefaultColour;
   std::array<int, kDefaultColour + 1> blanks{};
   for (int row = 1; row <= VisibleRows(); ++row)
@@ -323,6 +353,10 @@ std::vector<FrameWriter::Span> FrameWriter::CollectChangedSpans(const Screen& sc
       continue;
     }
     if (!differs && !(repaint && known_[i])) continue;
+    if (IsUnwritableCorner(row, column)) {
+      if (repaint) shown_[i] = Look{0, kAnyColour, kAnyColour};  // drawn anew below
+      continue;
+    }
     pending_[i] = true;
     if (!spans.empty() && spans.back().row == row && spans.back().last == column - 1) {
       spans.back().last = column;
@@ -466,6 +500,7 @@ std::string FrameWriter::DrawChanges(const Screen& screen) {
   if (clear_pending_) out += ClearTerminal(screen);
   const std::vector<Span> spans = CollectChangedSpans(screen);
   out += DrawCheapestOrder(screen, spans, PlanDrawOrders(spans));
+  out += DrawCorner(screen);
   // Every drawing ends in the ASCII set: text written past the writer, and
   // whatever runs after the program, must not come out as lines.
   return out + LeaveLineDrawing(pen_);

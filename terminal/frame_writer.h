@@ -35,6 +35,11 @@ struct Capabilities {
   bool background_erase = false;  // an erase fills with the current background (bce)
   bool erase_characters = false;  // ECH, ESC [ n X
   RepeatGlyphs repeat = RepeatGlyphs::kNone;
+  // Writing the last column moves the cursor to the next row at once, and
+  // on the last row scrolls (ANSI.SYS and the terminals of a board's
+  // callers): the bottom-right cell is never written (a blank there is
+  // erased), and after the last column the cursor's row is not known.
+  bool wraps_at_once = false;
 };
 
 class FrameWriter {
@@ -79,6 +84,9 @@ class FrameWriter {
   // What the terminal can do beyond the safe bytes (REP only in UTF-8). May
   // change between frames: the next Render uses it.
   void SetCapabilities(const Capabilities& caps);
+  // Off: every cell in the terminal's own colours (a caller without ANSI
+  // colour); the glyphs only.
+  void SetColours(bool on) { colours_ = on; }
   // True once the underline shape has been sent: the terminal's own shape
   // must be put back at the end.
   bool ShapeChanged() const { return shape_sent_; }
@@ -110,7 +118,12 @@ class FrameWriter {
   // terminal's own background); before that, and in the run's last clear,
   // they are the terminal's own.
   Look LookOf(console::Cell cell) const {
-    return terminal::LookOf(cell, !cleared_once_ || giving_back_, charset_);
+    Look look = terminal::LookOf(cell, !cleared_once_ || giving_back_, charset_);
+    if (!colours_) {
+      look.background = kDefaultColour;
+      if (look.foreground != kAnyColour) look.foreground = kDefaultColour;
+    }
+    return look;
   }
   std::string PenChange(Pen& pen, const Look& look) const {
     return terminal::PenChange(pen, look, charset_ == Charset::kCp437);
@@ -193,6 +206,11 @@ class FrameWriter {
   // The background a clear leaves, and what it costs: with
   // background-colour erase, the screen's commonest blank one.
   uint8_t ClearBackground(const console::Screen& screen) const;
+  // Whether the cell is the bottom-right one of a terminal that wraps at
+  // once, which is never written.
+  bool IsUnwritableCorner(int row, int column) const;
+  // That cell: a blank erased in its colours, anything else left as it is.
+  std::string DrawCorner(const console::Screen& screen);
 
   // Cells this Render has still to draw.
   std::array<bool, console::kCells> pending_{};
@@ -214,6 +232,7 @@ class FrameWriter {
   std::optional<bool> cursor_visible_;
   bool cursor_shapes_ = false;
   Capabilities caps_;
+  bool colours_ = true;
   bool shape_sent_ = false;
 };
 

@@ -88,6 +88,7 @@ class TestTerminal {
         column_ = 1, column_known_ = true, ++i;
       } else if (c == '\n') {
         EXPECT_LT(row_, rows_) << "LF would scroll";
+        EXPECT_TRUE(row_known_) << "LF after a wrap";
         ++row_, ++i;
       } else if (c == '\b') {
         Relative(-1);
@@ -138,18 +139,20 @@ class TestTerminal {
     } else if (final == 'H') {
       row_ = n;
       column_ = params.size() > 1 && params[1] > 0 ? params[1] : 1;
-      column_known_ = true;
+      column_known_ = row_known_ = true;
       EXPECT_TRUE(row_ <= rows_ && column_ <= columns_) << "CUP off the terminal";
     } else if (final == 'G') {
       column_ = n, column_known_ = true;
       EXPECT_LE(column_, columns_);
     } else if (final == 'd') {
-      row_ = n;
+      row_ = n, row_known_ = true;
       EXPECT_LE(row_, rows_);
     } else if (final == 'A') {
+      EXPECT_TRUE(row_known_) << "move up after a wrap";
       row_ -= n;
       EXPECT_GE(row_, 1);
     } else if (final == 'B') {
+      EXPECT_TRUE(row_known_) << "move down after a wrap";
       row_ += n;
       EXPECT_LE(row_, rows_);
     } else if (final == 'C') {
@@ -212,6 +215,13 @@ class TestTerminal {
     if (column_known_ && column_ <= columns_ && row_ <= rows_)
       grid_[(row_ - 1) * columns_ + column_ - 1] = {b.substr(i, length), foreground_, background_};
     // Where the cursor is after the last column differs between terminals.
+    EXPECT_TRUE(row_known_) << "glyph written after a wrap, on an unknown row";
+    if (caps_.wraps_at_once && column_ >= columns_) {
+      // The next row at once; on the last row the whole screen would scroll.
+      EXPECT_LT(row_, rows_) << "the bottom-right cell written: the terminal scrolls";
+      ++row_, column_ = 1, row_known_ = false;
+      return i + length;
+    }
     if (column_ >= columns_) column_known_ = false;
     else ++column_;
     last_ = b.substr(i, length);
@@ -222,6 +232,7 @@ class TestTerminal {
   std::vector<Glyph> grid_;
   int row_ = 1, column_ = 1;
   bool column_known_ = false;  // unknown until the first absolute move
+  bool row_known_ = true;      // false after a wrap, until an absolute move
   int saved_row_ = 1, saved_column_ = 1;
   int foreground_ = kDefaultForeground, background_ = kDefaultBackground;
   bool visible_ = true;
@@ -236,8 +247,11 @@ bool IsBlank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
 // on exactly 24 rows with row 25 on row 24. The console's normal colours are
 // the PC's grey on black once the writer has cleared the terminal, the
 // terminal's own before.
+// A terminal that wraps at once keeps its bottom-right cell unwritten unless
+// it is a blank (`unwritten_corner`).
 void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int rows,
-                 const std::vector<bool>* owned = nullptr, bool cleared = true) {
+                 const std::vector<bool>* owned = nullptr, bool cleared = true,
+                 bool unwritten_corner = false) {
   for (int r = 1; r <= std::min(rows, kRows); ++r) {
     const int screen_row = rows == 24 && r == 24 ? kRows : r;
     for (int c = 1; c <= std::min(columns, kColumns); ++c) {
@@ -248,6 +262,7 @@ void ExpectShows(const TestTerminal& t, const Screen& screen, int columns, int r
         ASSERT_EQ(g.text, "?") << where;
         continue;
       }
+      if (unwritten_corner && r == rows && c == columns && !IsBlank(cell.character)) continue;
       const bool normal = !cleared && cell.attribute == kNormalAttribute;
       ASSERT_EQ(g.text, IsBlank(cell.character) ? " " : console::Cp437ToUtf8(cell.character)) << where;
       ASSERT_EQ(g.background, normal ? kDefaultBackground
@@ -685,7 +700,8 @@ INSTANTIATE_TEST_SUITE_P(Capabilities, RandomFramesTest,
                                          Capabilities{false, true, RepeatGlyphs::kAscii},
                                          Capabilities{true, true, RepeatGlyphs::kAscii},
                                          Capabilities{false, false, RepeatGlyphs::kAny},
-                                         Capabilities{true, true, RepeatGlyphs::kAny}),
+                                         Capabilities{true, true, RepeatGlyphs::kAny},
+                                         Capabilities{true, false, RepeatGlyphs::kNone, true}),
                          [](const testing::TestParamInfo<Capabilities>& info) {
                            // "Plain", or the capabilities held: "BceEchRep"
                            // ("RepAny": REP of any glyph).
@@ -694,7 +710,8 @@ INSTANTIATE_TEST_SUITE_P(Capabilities, RandomFramesTest,
                                                 : c.repeat == RepeatGlyphs::kAscii ? "Rep"
                                                                                    : "";
                            std::string name = std::string(c.background_erase ? "Bce" : "") +
-                                              (c.erase_characters ? "Ech" : "") + repeat;
+                                              (c.erase_characters ? "Ech" : "") + repeat +
+                                              (c.wraps_at_once ? "WrapsAtOnce" : "");
                            return name.empty() ? std::string("Plain") : name;
                          });
 
@@ -743,7 +760,8 @@ TEST_P(RandomFramesTest, AlwaysShowTheScreen) {
     }
     const std::string bytes = writer.Render(screen, cursor);
     terminal.Feed(bytes);
-    ASSERT_NO_FATAL_FAILURE(ExpectShows(terminal, screen, columns, rows))
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectShows(terminal, screen, columns, rows, nullptr, true, caps.wraps_at_once))
         << "round " << round << ": " << Printable(bytes);
     if (cursor.shape == CursorShape::kUnderline) {
       EXPECT_TRUE(terminal.visible());
