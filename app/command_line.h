@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "console/console.h"
+#include "door/drop_file.h"
 #include "usagelog/file_ops.h"
 
 namespace app {
@@ -23,6 +24,10 @@ class CommandLineHost {
   virtual usagelog::FileOps& Files() = 0;
   // The interactive run on the system's console; its exit code.
   virtual int RunInteractive(const Options& options) = 0;
+  // The graph for a board's caller over the drop file's link; its exit
+  // code. A system that serves no door says so on standard error and ends
+  // with kExitDoorLink.
+  virtual int RunDoor(const door::DropFile& drop_file, const Options& options);
   // What --help adds on this system, lines ending with newlines.
   virtual std::string UsageNote() { return std::string(); }
 };

@@ -40,7 +40,22 @@ std::string CharsetNames() {
 }
 
 // The ids of the options that have no letter, beyond every character.
-enum LongOnly : int { kVersion = 256, kPrint, kCharset };
+enum LongOnly : int { kVersion = 256, kPrint, kCharset, kDoor, kIdleLimit };
+
+// The longest idle limit: a day.
+constexpr int kLongestIdleLimit = 1440;
+
+// MINUTES of --idle-limit: 0 (none) to a day, decimal digits only.
+std::optional<int> ParseMinutes(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kLongestIdleLimit) return std::nullopt;
+  return value;
+}
 
 constexpr char kShortOptions[] = "hfC:";
 constexpr option kLongOptions[] = {
@@ -50,6 +65,8 @@ constexpr option kLongOptions[] = {
     {"follow", no_argument, nullptr, 'f'},
     {"print", optional_argument, nullptr, kPrint},
     {"charset", required_argument, nullptr, kCharset},
+    {"door", required_argument, nullptr, kDoor},
+    {"idle-limit", required_argument, nullptr, kIdleLimit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,6 +76,20 @@ struct Asked {
   bool version = false;
   bool print = false;
 };
+
+std::string TakeDoorOption(const ReadOption& o, Options& options) {
+  if (o.id == kDoor) {
+    if (o.value->empty()) return "--door needs the drop file's name";
+    options.door = *o.value;
+    return std::string();
+  }
+  if (const auto minutes = ParseMinutes(*o.value)) {
+    options.idle_limit_minutes = *minutes;
+    return std::string();
+  }
+  return "idle limit '" + *o.value + "' is not 0 to " + std::to_string(kLongestIdleLimit) +
+         " minutes";
+}
 
 // Takes one option into `options` and `asked`: empty, or why its value is
 // refused.
@@ -90,6 +121,9 @@ std::string TakeOption(const ReadOption& o, Options& options, Asked& asked) {
         break;
       }
       return "unknown charset '" + *o.value + "' (" + CharsetNames() + ")";
+    case kDoor:
+    case kIdleLimit:
+      return TakeDoorOption(o, options);
   }
   return std::string();
 }
@@ -97,7 +131,13 @@ std::string TakeOption(const ReadOption& o, Options& options, Asked& asked) {
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
-  const ReadArguments read = ReadArgumentList(arguments, kShortOptions, kLongOptions);
+  // "--d" was --directory before --door came, and stays so.
+  std::vector<std::string> spelled = arguments;
+  for (std::string& argument : spelled) {
+    if (argument == "--") break;
+    if (argument == "--d" || argument.rfind("--d=", 0) == 0) argument.insert(3, "irectory");
+  }
+  const ReadArguments read = ReadArgumentList(spelled, kShortOptions, kLongOptions);
   Options options;
   Asked asked;
   // The first error in the order of the arguments: a value refused here
@@ -107,6 +147,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     if (!options.error.empty()) break;
   }
   if (options.error.empty()) options.error = read.error;
+  if (options.error.empty() && asked.print && options.door)
+    options.error = "--print and --door cannot be given together";
 
   if (!options.error.empty())
     options.action = Options::Action::kUsageError;
@@ -116,6 +158,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     options.action = Options::Action::kVersion;
   else if (asked.print)
     options.action = Options::Action::kPrint;
+  else if (options.door)
+    options.action = Options::Action::kDoor;
   return options;
 }
 
@@ -142,6 +186,11 @@ std::string UsageText() {
          "      --charset=CHARSET   what the terminal reads: " + CharsetNames() + "\n"
          "                          (by default utf8 in a UTF-8 locale, else vt100);\n"
          "                          also the characters of --print=text and ansi\n"
+         "      --door=FILE         the graph for a board's caller, by the drop file\n"
+         "                          FILE (DOOR32.SYS, DOOR.SYS or DORINFO1.DEF), read\n"
+         "                          only; --charset does not apply\n"
+         "      --idle-limit=MINUTES  with --door: end after MINUTES without a key\n"
+         "                          (5 by default, 0 never)\n"
          "  -h, --help              show this help and end\n"
          "      --version           show the version and end\n";
 }

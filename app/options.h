@@ -16,6 +16,7 @@ struct Options {
   enum class Action {
     kRun,         // the interactive run
     kPrint,       // the start-up graph to standard output
+    kDoor,        // the graph for a board's caller, by a drop file
     kHelp,        // the usage on standard output
     kVersion,     // "busyplot VERSION"
     kUsageError,  // `error`, then the usage on standard error
@@ -25,6 +26,8 @@ struct Options {
   print::Format format = print::Format::kText;  // --print=FORMAT
   std::optional<terminal::Charset> charset;  // --charset; else the locale's
   bool follow = false;                      // -f, --follow
+  std::optional<std::string> door;          // --door=FILE: the drop file
+  int idle_limit_minutes = 5;               // --idle-limit (with --door)
   std::string error;                        // what made a usage error
 };
 

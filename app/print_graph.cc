@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/read_only_log_reader.h"
 #include "app/run.h"
 #include "console/cp437.h"
 #include "console/exit_status.h"
@@ -40,38 +41,6 @@ class CellConsole : public console::Console {
 
  private:
   console::Date today_;
-};
-
-// Opens TIMELOG.BBS for reading only. A failure leaves its line in `error`
-// and ends start-up.
-class ReadOnlyLogReader : public LogReader {
- public:
-  explicit ReadOnlyLogReader(usagelog::FileOps& files) : log_(files) {}
-
-  void Open(Run& run) override {
-    name_ = usagelog::FindLogName(run.files);
-    errno = 0;
-    const int fd = run.files.OpenReadOnly(name_);
-    if (fd < 0) Fail(console::kExitFailure, run.files.ErrorText(errno > 0 ? errno : EIO));
-    log_.Hold(fd);
-  }
-
-  void Read(Run& run) override {
-    const usagelog::MaybeLogError failed = usagelog::ReadRecord(log_, run.data.log);
-    if (!failed) return;
-    Fail(failed->number, failed->short_count ? "shorter than 71 bytes" : run.files.ErrorText(failed->number));
-  }
-
-  std::string error;
-
- private:
-  [[noreturn]] void Fail(int exit_code, const std::string& reason) {
-    error = "busyplot: " + name_ + ": " + reason + "\n";
-    throw console::RunEnded{exit_code};
-  }
-
-  usagelog::LogHandle log_;
-  std::string name_ = usagelog::kLogFileName;
 };
 
 }  // namespace

@@ -17,6 +17,14 @@ inline constexpr int kExitUsage = 2;  // an option or argument not known
 inline constexpr int kExitSignalBase = 128;
 inline constexpr int kExitHangUp = 129;      // SIGHUP, the terminal gone, the console closed
 inline constexpr int kExitTerminated = 143;  // SIGTERM
+// --door: the caller's time (from the drop file) ran out; no key came for
+// the idle limit; the drop file cannot be read or is damaged or of no known
+// kind; its link cannot be served (a serial port, an unknown link type, a
+// socket that is none).
+inline constexpr int kExitDoorIdle = 248;
+inline constexpr int kExitDoorTimeUp = 249;
+inline constexpr int kExitDropFile = 250;
+inline constexpr int kExitDoorLink = 251;
 inline constexpr int kExitCannotStart = 253;  // the terminal could not be taken over
 inline constexpr int kExitNoTerminal = 254;   // not started on a terminal or console
 inline constexpr int kExitBreak = 255;        // Ctrl-C, Ctrl-Break, SIGINT

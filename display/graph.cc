@@ -91,6 +91,13 @@ void DrawStatusLine(console::Console& con, const usagelog::LogData& data) {
   DrawFileNotice(con, data);
 }
 
+void DrawCallerStatusLine(console::Console& con, const usagelog::LogData& data) {
+  std::string line = " Q / ESC / F10 Back to the board";
+  line += std::string(60 - line.size(), ' ');
+  PutText(con, 1, 25, 0, 7, line + kMakersMark + " ");
+  if (data.values_capped) PutText(con, 55, 25, 0, 7, "*");
+}
+
 void DrawEditStatusLine(console::Console& con, const usagelog::LogData& data) {
   std::string line = " ESC / F10 Quit";
   line += std::string(60 - line.size(), ' ');

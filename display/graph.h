@@ -37,6 +37,9 @@ void DrawTitleLine(console::Console& con, const usagelog::LogData& data);
 // Row 25, with the notice of a log that is not whole.
 void DrawStatusLine(console::Console& con, const usagelog::LogData& data);
 void DrawEditStatusLine(console::Console& con, const usagelog::LogData& data);
+// The status line a board's caller sees (--door): the keys that leave, the
+// only thing a caller can do; "*" where values were cut, as on the other.
+void DrawCallerStatusLine(console::Console& con, const usagelog::LogData& data);
 // Draws every row of one hour's bar at its current level.
 void DrawBar(console::Console& con, const usagelog::LogData& data, int index, int colour);
 // Redraws the hour-label row with one hour's label in light cyan.

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/door_run.h"
 #include "app/run.h"
 #include "console/exit_status.h"
 #include "terminal/charset.h"
+#include "door/door_console.h"
+#include "posix/door_link_posix.h"
 #include "posix/terminal_console.h"
 #include "posix/file_ops_posix.h"
 #include "posix/log_watch_posix.h"
@@ -44,6 +47,35 @@ class PosixHost : public app::CommandLineHost {
     return console::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   usagelog::FileOps& Files() override { return files_; }
+  int RunDoor(const door::DropFile& drop_file, const app::Options& options) override {
+    const bool telnet = drop_file.link == door::Link::kTelnet;
+    const int fd = telnet ? static_cast<int>(drop_file.socket) : -1;
+    if (telnet && (drop_file.socket > 0x7fffffff || !posix::IsSocket(fd))) {
+      std::fprintf(stderr, "busyplot: the drop file's link %ld is no socket this program has\n",
+                   drop_file.socket);
+      return console::kExitDoorLink;
+    }
+    door::DoorSettings settings;
+    settings.telnet = telnet;
+    settings.ascii = !drop_file.ansi;
+    settings.page_rows = drop_file.page_rows;
+    settings.minutes_left = drop_file.minutes_left;
+    settings.idle_limit_minutes = options.idle_limit_minutes;
+    std::string error_line;
+    int exit_code;
+    try {
+      posix::PosixDoorLink link(telnet ? fd : STDIN_FILENO, telnet ? fd : STDOUT_FILENO, telnet);
+      door::DoorConsole console(link, settings);
+      exit_code = app::RunDoor(console, files_, &error_line);
+    } catch (const console::RunEnded& ended) {  // a signal while the rows were found
+      exit_code = ended.exit_code;
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
+      return console::kExitCannotStart;
+    }
+    std::fputs(error_line.c_str(), stderr);
+    return exit_code;
+  }
   int RunInteractive(const app::Options& options) override {
     const terminal::Charset charset = options.charset ? *options.charset : LocaleCharset();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -84,6 +84,19 @@ class FileSizeSignalIgnored {
   struct sigaction previous_ {};
 };
 
+// SIGPIPE ignored while it lives: a write to a caller's link that has
+// closed fails with EPIPE, which the door takes as the hang-up it is.
+class PipeSignalIgnored {
+ public:
+  PipeSignalIgnored();
+  ~PipeSignalIgnored();
+  PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+  PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 }  // namespace posix
 
 #endif  // BUSYPLOT_POSIX_SIGNALS_H_

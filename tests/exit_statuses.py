@@ -17,7 +17,8 @@ import re
 import sys
 
 # The folders of the program's own code (not its tools or tests).
-PROGRAM_FOLDERS = ("app", "console", "display", "posix", "screen", "terminal", "usagelog", "windows")
+PROGRAM_FOLDERS = ("app", "console", "display", "door", "posix", "screen", "terminal", "usagelog",
+                   "windows")
 CONSTANT = re.compile(r"^\s*(?:inline\s+)?constexpr\s+int\s+(k\w+)\s*=\s*(\d+)\s*;")
 
 

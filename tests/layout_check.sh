@@ -63,13 +63,14 @@ include_rule() {
 
 include_rule console console
 include_rule terminal console terminal
+include_rule door console terminal door
 include_rule usagelog usagelog
 include_rule screen console screen
 include_rule display console screen usagelog display
 include_rule print console terminal usagelog print
-include_rule app console terminal usagelog screen display print app
-include_rule posix console terminal usagelog screen display print app posix
-include_rule windows console terminal usagelog screen display print app windows
+include_rule app console terminal door usagelog screen display print app
+include_rule posix console terminal door usagelog screen display print app posix
+include_rule windows console terminal door usagelog screen display print app windows
 
 # One name, one file: no two sources in the tree share a file name (main.cc
 # aside: each platform's program has one), so a name alone finds its file.

@@ -121,6 +121,7 @@ MAKERS_SIGNATURE = "Made with care by the busyplot team"
 HOUR_LABELS = "    12 01 02 03 04 05 06 07 08 09 10 11 12 01 02 03 04 05 06 07 08 09 10 11"
 STATUS_LINE = " F1 Help   F2 Save   F3 Edit   F10 Quit".ljust(60) + MAKERS_MARK + " "
 EDIT_STATUS_LINE = " ESC / F10 Quit".ljust(60) + MAKERS_MARK + " "
+DOOR_STATUS_LINE = " Q / ESC / F10 Back to the board".ljust(60) + MAKERS_MARK + " "
 
 HELP_LINES = [
     (5, " " * 8 + "BUSYPLOT v1.0 " + AUTHOR_CREDIT),
@@ -176,10 +177,10 @@ class Graph:
         self.log.hour_minutes[hour] = (level + direction) * self.level_unit
         return True
 
-    def draw(self, selected=None, label=None, edit=False):
+    def draw(self, selected=None, label=None, edit=False, door=False):
         """The graph screen as a PcScreen; `selected` the hour index drawn in light blue,
         `label` the hour index whose label is light cyan, `edit` the edit
-        status line."""
+        status line, `door` the one a board's caller sees."""
         s = PcScreen()
         s.put(4, 1, 14, 1, "   Percentage of hourly system usage for" + " " * 36)
         s.put(45, 1, 14, 1, display_date(self.log.log_start()))
@@ -195,7 +196,7 @@ class Graph:
         if edit:
             s.put(1, 25, 0, 7, EDIT_STATUS_LINE)
         else:
-            s.put(1, 25, 0, 7, STATUS_LINE)
+            s.put(1, 25, 0, 7, DOOR_STATUS_LINE if door else STATUS_LINE)
             if self.values_capped:
                 s.put(55, 25, 0, 7, "*")
         for h in range(24):

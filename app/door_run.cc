@@ -1,0 +1,39 @@
+// The door's run: the run's own start-up over a read-only reader, then a
+// key loop that only leaves.
+#include "app/door_run.h"
+
+#include "app/read_only_log_reader.h"
+#include "app/run.h"
+#include "console/exit_status.h"
+#include "console/keys.h"
+#include "display/graph.h"
+#include "screen/window.h"
+
+namespace app {
+namespace {
+
+bool LeavesTheDoor(uint8_t code) {
+  return code == console::keys::kF10 || code == console::keys::kEsc || code == 'q' || code == 'Q';
+}
+
+}  // namespace
+
+int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_line) {
+  Run run(con, files);
+  ReadOnlyLogReader reader(files);
+  int exit_code = console::kExitNormal;
+  try {
+    StartUp(run, reader);
+    display::DrawCallerStatusLine(con, run.data);
+    while (!LeavesTheDoor(ReadCommandKey(con))) {
+    }
+    con.ClearScreen();
+    screen::ShowCursor(con);
+  } catch (const console::RunEnded& end) {
+    exit_code = end.exit_code;
+  }
+  if (error_line) *error_line = reader.error;
+  return exit_code;
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// The graph for a board's caller (--door): start-up with the log opened for
+// reading only, the caller's key line, and keys that only leave.
+#ifndef BUSYPLOT_APP_DOOR_RUN_H_
+#define BUSYPLOT_APP_DOOR_RUN_H_
+
+#include <string>
+
+#include "console/console.h"
+#include "usagelog/file_ops.h"
+
+namespace app {
+
+// The door's run on `con`: the graph as start-up draws it, with the
+// caller's key line. Q, ESC and F10 (and the plain characters of the same
+// codes) end it with status 0; F2 and F3 do nothing, nor does F1 (the help
+// window tells of changing the graph, which a caller cannot). The log is
+// never written. `error_line` receives the line for standard error, as
+// RunProgram's.
+int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_line = nullptr);
+
+}  // namespace app
+
+#endif  // BUSYPLOT_APP_DOOR_RUN_H_
