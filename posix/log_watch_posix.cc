@@ -118,7 +118,7 @@ bool LogWatch::Take() { return fd_ >= 0 ? TakeEvents() : Check(); }
 
 bool LogWatch::TakeEvents() {
   alignas(inotify_event) char buffer[4096];
-  bool changed = false;
+  bool changed = false, lost_watch = false;
   for (;;) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -127,14 +127,22 @@ bool LogWatch::TakeEvents() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       // Events lost, or a directory gone: look at the log anyway.
-      if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-        changed = true;
-        continue;
-      }
+      if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) changed = true;
+      // A directory gone or moved away is watched no more (inotify says
+      // IN_IGNORED): from here on the log is checked by time.
+      if (event->mask & (IN_IGNORED | IN_MOVE_SELF)) lost_watch = true;
+      if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) continue;
       if (event->len == 0) continue;
       for (const Place& place : places_)
         if (place.watch == event->wd && strcasecmp(event->name, place.name.c_str()) == 0) changed = true;
     }
+  }
+  if (lost_watch) {
+    close(fd_);
+    fd_ = -1;
+    places_.clear();
+    stamp_ = StampNow();
+    next_check_ms_ = NowMs() + check_every_ms_;
   }
   return changed;
 }

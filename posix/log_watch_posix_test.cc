@@ -91,6 +91,21 @@ TEST(LogWatchTest, ThroughALinkTheFileItLeadsToIsWatched) {
   }
 }
 
+// The directory moved away (a board's folder renamed): no notification
+// comes any more, so the watch checks by time from then on.
+TEST(LogWatchTest, ADirectoryMovedAwayLeavesTheCheckByTime) {
+  usagelog::ScopedTempDir dir;
+  std::filesystem::create_directory("board");
+  WriteFileBytes("board/TIMELOG.BBS", usagelog::TypicalLog());
+  LogWatch watch("board/TIMELOG.BBS");
+  ASSERT_FALSE(watch.checks_by_time());
+  std::filesystem::rename("board", "old");
+  ASSERT_TRUE(Readable(watch.fd(), 2000));
+  EXPECT_TRUE(watch.Take());
+  EXPECT_TRUE(watch.checks_by_time());
+  EXPECT_GT(watch.CheckDueMs(), 0);
+}
+
 // Where no notification comes: the name's size and times, looked at when
 // the check is due and only then.
 TEST(LogWatchTest, TheCheckByTimeSeesEveryWayOfWriting) {
