@@ -116,6 +116,21 @@ int LogWatch::CheckDueMs() const {
 
 bool LogWatch::Take() { return fd_ >= 0 ? TakeEvents() : Check(); }
 
+// What one event says: the log's name changed, or the watch is lost.
+void LogWatch::TakeEvent(const inotify_event& event, bool& changed, bool& lost_watch) const {
+  constexpr uint32_t kWholeWatch = IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+  if (event.mask & kWholeWatch) {
+    // Events lost, or a directory gone: look at the log anyway. One moved
+    // away or gone is watched no more (inotify says IN_IGNORED).
+    changed = true;
+    if (event.mask & (IN_IGNORED | IN_MOVE_SELF)) lost_watch = true;
+    return;
+  }
+  if (event.len == 0) return;
+  for (const Place& place : places_)
+    if (place.watch == event.wd && strcasecmp(event.name, place.name.c_str()) == 0) changed = true;
+}
+
 bool LogWatch::TakeEvents() {
   alignas(inotify_event) char buffer[4096];
   bool changed = false, lost_watch = false;
@@ -126,17 +141,10 @@ bool LogWatch::TakeEvents() {
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      // Events lost, or a directory gone: look at the log anyway.
-      if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) changed = true;
-      // A directory gone or moved away is watched no more (inotify says
-      // IN_IGNORED): from here on the log is checked by time.
-      if (event->mask & (IN_IGNORED | IN_MOVE_SELF)) lost_watch = true;
-      if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) continue;
-      if (event->len == 0) continue;
-      for (const Place& place : places_)
-        if (place.watch == event->wd && strcasecmp(event->name, place.name.c_str()) == 0) changed = true;
+      TakeEvent(*event, changed, lost_watch);
     }
   }
+  // From here on the log is checked by time.
   if (lost_watch) {
     close(fd_);
     fd_ = -1;

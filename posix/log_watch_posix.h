@@ -8,6 +8,7 @@
 #ifndef BUSYPLOT_POSIX_LOG_WATCH_POSIX_H_
 #define BUSYPLOT_POSIX_LOG_WATCH_POSIX_H_
 
+#include <sys/inotify.h>
 #include <sys/types.h>
 
 #include <string>
@@ -59,6 +60,7 @@ class LogWatch {
   void Start(bool force_checks);
   bool AddPlace(const std::string& directory, const std::string& name);
   bool TakeEvents();
+  void TakeEvent(const inotify_event& event, bool& changed, bool& lost_watch) const;
   bool Check();
   Stamp StampNow() const;
 
