@@ -189,7 +189,8 @@ std::string UsageText() {
          "      --door=FILE         the graph for a board's caller, by the drop file\n"
          "                          FILE (DOOR32.SYS, DOOR.SYS or DORINFO1.DEF), read\n"
          "                          only; --charset does not apply\n"
-         "      --idle-limit=MINUTES  with --door: end after MINUTES without a key\n"
+         "      --idle-limit=MINUTES\n"
+         "                          with --door: end after MINUTES without a key\n"
          "                          (5 by default, 0 never)\n"
          "  -h, --help              show this help and end\n"
          "      --version           show the version and end\n";
