@@ -228,6 +228,43 @@ class DoorTest(bt.TerminalTest):
         caller.read_to_end()
         self.assert_only_ansi_bbs(caller)
 
+    def test_pipe_door_with_dorinfo(self):
+        # No terminal at all: pipes both ways; the rows come from the probe.
+        lines = ["Board", "Sys", "Op", "COM0", "0 BAUD,N,8,1", "0", "A", "Caller", "Here", "1",
+                 "100", "30", "-1"]
+        path = self.drop_file("dorinfo1.def", "\n".join(lines) + "\n")
+        proc = subprocess.Popen([PROGRAMS["busyplot"], "--door=" + path], cwd=self.dir,
+                                env=self.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(self.kill, proc)
+
+        def send(data):
+            proc.stdin.write(data)
+            proc.stdin.flush()
+
+        caller = Caller(proc.stdout.fileno(), False, rows=24, send=send)
+        self.wait_graph(caller, rows=24)
+        self.assertEqual(caller.terminal.reports_asked, 1, "one cursor-position probe")
+        send(b"\x1bOQ")
+        time.sleep(0.3)
+        send(b"D")  # the plain character of F10's code leaves too
+        self.assert_ends(proc, 0, within=2)
+        caller.read_to_end()
+        self.assert_only_ansi_bbs(caller)
+
+    def test_pipe_door_end_of_input(self):
+        path = self.drop_file("DORINFO1.DEF", "\r\n".join(["x"] * 9 + ["1", "x", "30"]) + "\r\n")
+        proc = subprocess.Popen([PROGRAMS["busyplot"], "--door=" + path], cwd=self.dir,
+                                env=self.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(self.kill, proc)
+        caller = Caller(proc.stdout.fileno(), False, send=lambda d: None)
+        caller.wait_for(lambda: caller.terminal.reports_asked, "the probe")
+        caller.read_to_end(1.5)  # no answer: 25 rows after the probe's second
+        self.wait_graph(caller)
+        proc.stdin.close()
+        self.assert_ends(proc, 129)
+
     def test_pty_door_hang_up(self):
         proc, caller = self.pty_door(door_sys(page=25, lines=31), rows=25)
         self.wait_graph(caller)
