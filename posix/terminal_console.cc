@@ -164,7 +164,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);
   // The terminal's shortcuts, as its description names them.
-  writer_.SetCapabilities(TerminfoCapabilities(term, output_fd));
+  writer_.SetCapabilities(TerminfoCapabilities(term));
 
   // Until the program first clears the screen, its cursor is wherever the
   // terminal's stood; ESC 8 brings it back there.

@@ -31,7 +31,8 @@ std::string VerticalMove(int from_row, int row, bool cha_vpa) {
 // To `column` from the line's start (CR and CUF, or CHA), or from
 // `from_column` when it is known (CUF, BS, CUB).
 std::string HorizontalMove(std::optional<int> from_column, int column, bool cha_vpa) {
-  std::string horizontal = column > 1 ? "\r" + Csi(column - 1, 'C') : "\r";
+  std::string horizontal = "\r";
+  if (column > 1) horizontal += Csi(column - 1, 'C');
   if (cha_vpa) horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
   if (!from_column) return horizontal;
   const int right = column - *from_column;

@@ -4,6 +4,7 @@
 #include "terminal/pen.h"
 
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "terminal/ascii_glyphs.h"
@@ -33,6 +34,17 @@ std::string BackgroundSgr(uint8_t colour) {
   return std::string(colour < 8 ? "4" : "10") + kAnsiDigit[colour & 7];
 }
 
+// ESC [ the parameters, separated by ';', m.
+std::string Sgr(const std::vector<std::string>& parameters) {
+  std::string out = "\x1b[";
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0) out += ';';
+    out += parameters[i];
+  }
+  out += 'm';
+  return out;
+}
+
 // Which of a look's colours the pen already draws in; a blank takes any
 // foreground.
 struct PenNeeds {
@@ -49,13 +61,15 @@ PenNeeds NeedsOf(const Pen& pen, const Look& look) {
 // else an unknown pen may hold (bold, reverse ...), so it is the only
 // choice when the pen is not known.
 std::string ResetSgr(const Look& look, bool bright_as_bold) {
-  std::string reset = "\x1b[0";
+  std::vector<std::string> parameters = {"0"};
   const bool any_foreground = look.foreground == kAnyColour;
-  if (!any_foreground && bright_as_bold && IsBright(look.foreground)) reset += ";1";
+  if (!any_foreground && bright_as_bold && IsBright(look.foreground)) parameters.emplace_back("1");
   if (!any_foreground && look.foreground != kDefaultColour)
-    reset += ";" + ForegroundSgr(look.foreground, bright_as_bold);
-  if (look.background != kDefaultColour) reset += ";" + BackgroundSgr(look.background);
-  return reset == "\x1b[0" ? "\x1b[m" : reset + "m";
+    parameters.push_back(ForegroundSgr(look.foreground, bright_as_bold));
+  if (look.background != kDefaultColour) parameters.push_back(BackgroundSgr(look.background));
+  // A reset alone needs no parameter.
+  if (parameters.size() == 1) parameters.clear();
+  return Sgr(parameters);
 }
 
 // Terminals that show brightness as bold may not know SGR 22, 39 or 49
@@ -72,13 +86,14 @@ bool NeedsReset(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as
 // The SGR that draws `look` from the pen as it is: only the colours that
 // differ.
 std::string ChangeSgr(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as_bold) {
-  std::string change;
+  std::vector<std::string> parameters;
   if (!needs.foreground_ok) {
-    if (bright_as_bold && IsBright(look.foreground) && !IsBright(pen.foreground)) change = "1;";
-    change += ForegroundSgr(look.foreground, bright_as_bold);
+    if (bright_as_bold && IsBright(look.foreground) && !IsBright(pen.foreground))
+      parameters.emplace_back("1");
+    parameters.push_back(ForegroundSgr(look.foreground, bright_as_bold));
   }
-  if (!needs.background_ok) change += (change.empty() ? "" : ";") + BackgroundSgr(look.background);
-  return "\x1b[" + change + "m";
+  if (!needs.background_ok) parameters.push_back(BackgroundSgr(look.background));
+  return Sgr(parameters);
 }
 
 // What a code page 437 terminal shows in place of the PC's glyphs at the
