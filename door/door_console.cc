@@ -101,7 +101,8 @@ void DoorConsole::FindRows() {
   }
   // Asked together: the window size of telnet, and where a cursor sent to
   // the far corner stops.
-  WriteAll(std::string(settings_.telnet ? kAskWindowSize : "") + kProbe);
+  if (settings_.telnet) WriteAll(std::string(kAskWindowSize), /*escaped=*/false);
+  WriteAll(kProbe);
   const long deadline = link_.NowMs() + kProbeWaitMs;
   int row = 0, column = 0;
   for (;;) {
@@ -257,12 +258,12 @@ void DoorConsole::EmitLine(const std::string&, const console::Cursor&) {
   }
 }
 
-void DoorConsole::WriteAll(const std::string& plain) {
+void DoorConsole::WriteAll(const std::string& plain, bool escaped) {
   if (ending_) {
     WriteBounded(plain);
     return;
   }
-  const std::string bytes = settings_.telnet ? TelnetEscaped(plain) : plain;
+  const std::string bytes = settings_.telnet && escaped ? TelnetEscaped(plain) : plain;
   size_t written = 0;
   while (written < bytes.size()) {
     EndIfTimeUp();

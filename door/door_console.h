@@ -72,9 +72,10 @@ class DoorConsole : public console::Console {
   [[noreturn]] void EndWithLine(const std::string& line, int status);
   // Milliseconds until the next limit, at most `cap` (-1: no cap).
   int UntilLimit(int cap) const;
-  // Writes all of `bytes` (telnet-escaped on a socket), waiting while the
-  // caller takes nothing, up to the next limit.
-  void WriteAll(const std::string& bytes);
+  // Writes all of `bytes` (telnet-escaped on a socket, unless they are a
+  // telnet command of the door's own), waiting while the caller takes
+  // nothing, up to the next limit.
+  void WriteAll(const std::string& bytes, bool escaped = true);
   // At the end: what the caller takes within about a second.
   void WriteBounded(const std::string& bytes);
   [[noreturn]] void HungUp();

@@ -47,6 +47,8 @@ class Caller:
         self.terminal = BbsTerminal(columns, rows)
         self.data = bytearray()
         self.eof = False
+        self.naws_asked = False
+        self.problems = []
 
     def pump(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -61,14 +63,32 @@ class Caller:
             return False
         self.data += chunk
         if self.telnet:
-            if bytes([IAC, DO, NAWS]) in chunk:
-                self.send(bytes([IAC, WILL, NAWS, IAC, SB, NAWS, 0, self.columns, 0, self.rows,
-                                 IAC, SE]))
-            chunk = chunk.replace(bytes([IAC, DO, NAWS]), b"").replace(b"\xff\xff", b"\xff")
+            chunk = self.telnet_data(chunk)
         if b"\x1b[6n" in chunk:
             self.send(b"\x1b[%d;%dR" % (self.rows, self.columns))
         self.terminal.feed(chunk)
         return True
+
+    def telnet_data(self, chunk):
+        """The data bytes of `chunk` (a command is not cut between reads
+        here: the door sends its one command alone); DO NAWS answered."""
+        data, i = bytearray(), 0
+        while i < len(chunk):
+            if chunk[i] != IAC:
+                data.append(chunk[i])
+                i += 1
+            elif chunk[i + 1:i + 2] == bytes([IAC]):
+                data.append(IAC)
+                i += 2
+            elif chunk[i + 1:i + 3] == bytes([DO, NAWS]):
+                self.naws_asked = True
+                self.send(bytes([IAC, WILL, NAWS, IAC, SB, NAWS, 0, self.columns, 0, self.rows,
+                                 IAC, SE]))
+                i += 3
+            else:
+                self.problems.append("telnet command %r" % chunk[i:i + 3])
+                i += 3
+        return bytes(data)
 
     def wait_for(self, test, what, timeout=10):
         end = time.monotonic() + timeout
@@ -156,6 +176,8 @@ class DoorTest(bt.TerminalTest):
 
     def assert_only_ansi_bbs(self, caller):
         self.assertEqual(caller.terminal.problems, [], "what a caller's terminal cannot take")
+        self.assertEqual(caller.problems, [], "telnet commands the caller did not expect")
+        self.assertEqual(caller.naws_asked, caller.telnet, "DO NAWS asked on telnet only")
         self.assertEqual(caller.terminal.scrolled, 0, "the caller's screen scrolled")
 
     def assert_ends(self, proc, status, within=1.0):
