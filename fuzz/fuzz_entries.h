@@ -32,6 +32,12 @@ void CheckStartUp(const uint8_t* data, size_t size);
 // or a whole record of this run.
 void CheckWholeRun(const uint8_t* data, size_t size);
 
+// The door console (telnet, ASCII and the page length as the first byte
+// says) on a caller's bytes in pieces, then a hang-up: it ends by the
+// hang-up or its limits, and sends only ANSI-BBS sequences, every 255
+// doubled on telnet.
+void CheckDoor(const uint8_t* data, size_t size);
+
 }  // namespace fuzz
 
 #endif  // BUSYPLOT_FUZZ_FUZZ_ENTRIES_H_

@@ -76,6 +76,21 @@ enum : uint8_t { kF1, kF2, kF3, kF10, kUp, kDown, kLeft, kRight, kEsc, kEnter, k
 TEST(FuzzRegressionTest, KeyDecoderKeptInputs) { ReplayKept("fuzz_key_decoder", CheckKeyDecoder); }
 TEST(FuzzRegressionTest, StartUpKeptInputs) { ReplayKept("fuzz_startup", CheckStartUp); }
 TEST(FuzzRegressionTest, WholeRunKeptInputs) { ReplayKept("fuzz_whole_run", CheckWholeRun); }
+TEST(FuzzRegressionTest, DoorKeptInputs) { ReplayKept("fuzz_door", CheckDoor); }
+
+TEST(FuzzRegressionTest, DoorTypicalCallers) {
+  const struct {
+    const char* name;
+    Bytes input;
+  } cases[] = {
+      {"nothing sent, ANSI", {0x00}},
+      {"the probe answered, keys", Join({{0x00}, {7, 0x1B, '[', '2', '5', ';', '8', '0', 'R'}, {0, 'x'}})},
+      {"telnet: NAWS, IAC IAC, a command cut", Join({{0x01}, {7, 0xFF, 0xFA, 0x1F, 0, 80, 0, 24, 0xFF},
+                                                     {2, 0xF0, 0xFF, 0xFF}, {1, 0xFF, 0xFD}})},
+      {"ASCII on 24 rows, an idle limit", Join({{0x02 | 0x04 | 0x08}, {0, 0x1B}})},
+  };
+  for (const auto& c : cases) ExpectHolds(CheckDoor, c.input, c.name);
+}
 
 TEST(FuzzRegressionTest, KeyDecoderTypicalBytes) {
   const struct {
