@@ -43,6 +43,35 @@ void ProgressStage(console::Console& con, int stage) {
   con.Flush();
 }
 
+// The line the save window shows while another process holds the log's
+// lock, under the bar; blanks in the window's colours take it away.
+constexpr char kWaitingText[] = "Waiting for other copy";
+constexpr int kWaitingColumn = 27, kWaitingRow = 10;
+// How often a held lock is asked for, and how long it may be held before
+// the window says so (another copy's own save holds it for a moment).
+constexpr int kLockPollMs = 50;
+constexpr int kLockQuietMs = 250;
+
+void ShowWaiting(console::Console& con, bool waiting) {
+  const std::string text = waiting ? kWaitingText : std::string(sizeof kWaitingText - 1, ' ');
+  PutText(con, kWaitingColumn, kWaitingRow, waiting ? 14 : 3, 1, text);
+}
+
+// Waits, reading nothing but Ctrl-Break, for as long as another process
+// holds the lock: the save must not step over it. Once the lock is had
+// nothing is presented (the line's removal goes out with the next stage).
+void TakeLock(Run& run, usagelog::LogSave& save) {
+  console::Console& con = run.console;
+  int waited_ms = 0;
+  while (!save.TakeLock()) {
+    if (waited_ms == kLockQuietMs) ShowWaiting(con, true);
+    con.Wait(kLockPollMs);
+    con.EndOnBreak();
+    if (waited_ms <= kLockQuietMs) waited_ms += kLockPollMs;
+  }
+  if (waited_ms > kLockQuietMs) ShowWaiting(con, false);
+}
+
 // The tone, a key at "Press ANY key", and the window closed.
 void CloseSaveWindow(Run& run) {
   console::Console& con = run.console;
@@ -81,7 +110,9 @@ void ReadUsageLog(Run& run, usagelog::LogHandle& log) {
   StopOnError(run, usagelog::ReadRecord(log, run.data.log));
 }
 
-// A stop within the save leaves the file to `save`, which closes it.
+// A stop within the save leaves the file to `save`, which closes it. The
+// stages are drawn around the locked part (Commit), never within it: a
+// terminal that takes no output keeps no other copy from the log.
 void SaveUsageLog(Run& run) {
   ++run.save_number;
   OpenSaveWindow(run);
@@ -90,7 +121,10 @@ void SaveUsageLog(Run& run) {
   usagelog::LogSave save(run.files, run.log_place);
   StopOnError(run, save.Open());
   ProgressStage(run.console, 2);
-  StopOnError(run, save.Write(run.data));
+  do {
+    TakeLock(run, save);
+    StopOnError(run, save.Commit(run.data));
+  } while (!save.committed());
   ProgressStage(run.console, 3);
   StopOnError(run, save.Finish());
   ProgressStage(run.console, 4);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "testing/log_access_testing.h"
+#include "console/exit_status.h"
 #include "console/keys.h"
 #include "testing/memory_console.h"
 #include "usagelog/calendar.h"
@@ -126,7 +127,7 @@ TEST_F(SaveTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
     return s;
   };
   EXPECT_EQ(files.seen, (std::vector<std::string>{"open " + bar(5), "write " + bar(10),
-                                                  "sync " + bar(15)}));
+                                                  "sync " + bar(10)}));
   EXPECT_FALSE(run.data.graph_changed);
   EXPECT_EQ(con_.cells(), before) << "the window did not restore the screen";
   EXPECT_EQ(con_.keys_left(), 1u) << "the whole extended key is consumed, no more";
@@ -134,6 +135,142 @@ TEST_F(SaveTest, SaveWindowShowsEachStageAsTheFileOperationsPass) {
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].a, 500);
   EXPECT_EQ(tones[0].b, 100);
+}
+
+// The console of a run whose every presentation is counted.
+class CountingConsole : public MemoryConsole {
+ public:
+  void Flush() override { ++flushes; }
+  int flushes = 0;
+};
+
+// What the console had done when the lock was taken, and when it was given
+// back.
+class LockWatchingFileOps : public FaultyFileOps {
+ public:
+  explicit LockWatchingFileOps(const CountingConsole& con) : con_(con) {}
+  int Lock(int fd) override {
+    const int r = FaultyFileOps::Lock(fd);
+    if (r == 0) at_lock.push_back(Seen());
+    return r;
+  }
+  int Unlock(int fd) override {
+    at_unlock.push_back(Seen());
+    return FaultyFileOps::Unlock(fd);
+  }
+  struct Console {
+    int flushes;
+    size_t events;
+    size_t keys_left;
+    friend bool operator==(const Console&, const Console&) = default;
+  };
+  std::vector<Console> at_lock, at_unlock;
+
+ private:
+  Console Seen() const { return {con_.flushes, con_.events().size(), con_.keys_left()}; }
+  const CountingConsole& con_;
+};
+
+// Inside the lock the save touches the file alone: nothing is presented,
+// no wait, tone or line, no key read; a terminal that takes no output then
+// can keep no other copy from the log.
+TEST_F(SaveTest, NothingIsDrawnOrReadWhileTheLockIsHeld) {
+  WriteFileBytes(kLogFileName, SampleRecord());
+  CountingConsole con;
+  LockWatchingFileOps files(con);
+  app::Run run(con, files);
+  LoadLog(run);
+  run.data.graph_changed = true;
+  con.Press(Input::Key('z'));
+  app::SaveUsageLog(run);
+  ASSERT_EQ(files.at_lock.size(), 1u);
+  ASSERT_EQ(files.at_unlock.size(), 1u);
+  EXPECT_EQ(files.at_lock[0], files.at_unlock[0]);
+  EXPECT_GT(con.flushes, files.at_unlock[0].flushes) << "the later stages are drawn after it";
+  EXPECT_EQ(con.keys_left(), 0u);
+}
+
+// Another process holds the lock: the save waits for it as long as it is
+// held, the window saying so under the bar; once it is given back the save
+// reads back what that process wrote, and both changes are kept. The line
+// goes, and the window is the one a save shows without a wait.
+TEST_F(SaveTest, HeldLockIsWaitedForAndTheWindowSaysSo) {
+  WriteFileBytes(kLogFileName, SampleRecord());
+  Load();
+  run_.data.log.hour_minutes[3] = 42;
+  run_.data.hours_changed.set(3);
+  SystemFileOps other;
+  const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(other.Lock(theirs), 0);
+  std::vector<uint8_t> their_record = SampleRecord();
+  their_record[kHourMinutesOffset + 2 * 5] = 77;
+  std::vector<std::string> window;
+  std::vector<long> asked_at;
+  for (int ask = 1; ask <= 40; ++ask) {
+    files_.BeforeCall(FileCall::kLock, ask, [&] {
+      window.push_back(con_.TextAt(27, 10, 22));
+      asked_at.push_back(con_.now_ms());
+    });
+  }
+  files_.BeforeCall(FileCall::kLock, 40, [&] {
+    EXPECT_EQ(files_.calls(FileCall::kWriteAt), 0) << "written while another held the lock";
+    ASSERT_EQ(other.WriteAt(theirs, their_record.data(), their_record.size(), 0), kRecordSize);
+    other.Unlock(theirs);
+  });
+  EXPECT_EQ(Save(), kNoStop);
+  other.Close(theirs);
+  ASSERT_EQ(window.size(), 40u);
+  EXPECT_EQ(window.front(), std::string(22, ' ')) << "a moment's hold is not worth the line";
+  EXPECT_EQ(window.back(), "Waiting for other copy");
+  EXPECT_EQ(std::count(window.begin(), window.end(), "Waiting for other copy"), 34);
+  EXPECT_EQ(asked_at.back() - asked_at.front(), 39 * 50) << "asked every 50 ms";
+  std::vector<uint8_t> want = their_record;
+  want[kHourMinutesOffset + 2 * 3] = 42;
+  want[kHourMinutesOffset + 2 * 3 + 1] = 0;
+  EXPECT_EQ(ReadFileBytes(kLogFileName), want);
+}
+
+TEST_F(SaveTest, WaitingLineGoesOnceTheLockIsHad) {
+  WriteFileBytes(kLogFileName, SampleRecord());
+  Load();
+  // Look at the window while the key is awaited: the script runs out there.
+  SystemFileOps other;
+  const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(other.Lock(theirs), 0);
+  files_.BeforeCall(FileCall::kLock, 10, [&] { other.Unlock(theirs); });
+  EXPECT_THROW(app::SaveUsageLog(run_), console::ScriptExhausted);
+  other.Close(theirs);
+  EXPECT_EQ(files_.calls(FileCall::kLock), 10);
+  EXPECT_EQ(con_.TextAt(26, 10, 24), std::string(24, ' '));
+  for (int column = 26; column <= 49; ++column)
+    EXPECT_EQ(con_.GetCell(column, 10).attribute, console::Attribute(3, 1)) << column;
+  EXPECT_EQ(con_.TextAt(28, 9, 20), std::string(20, '\xB0'));
+  EXPECT_EQ(con_.TextAt(31, 11, 13), "Press ANY key");
+}
+
+// Ctrl-Break while the save waits for another's lock ends the run as it
+// does anywhere ("^C", 255), and the log is left as the other holds it.
+TEST_F(SaveTest, CtrlBreakWhileWaitingForTheLockEndsTheRunWithTheLogUntouched) {
+  WriteFileBytes(kLogFileName, SampleRecord(100));
+  Load();
+  run_.data.log.hour_minutes[3] = 42;
+  run_.data.hours_changed.set(3);
+  SystemFileOps other;
+  const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(other.Lock(theirs), 0);
+  con_.PressAt(2000, Input::Break());
+  EXPECT_EQ(Save(), console::kExitBreak);
+  EXPECT_EQ(LastLine(), "^C");
+  EXPECT_EQ(con_.TextAt(27, 10, 22), "Waiting for other copy");
+  EXPECT_GE(con_.now_ms(), 2000);
+  EXPECT_LT(con_.now_ms(), 2100) << "ended as soon as it was pressed";
+  EXPECT_EQ(ReadFileBytes(kLogFileName), SampleRecord(100));
+  EXPECT_EQ(files_.calls(FileCall::kWriteAt), 0);
+  EXPECT_EQ(files_.calls(FileCall::kTruncate), 0);
+  other.Close(theirs);
 }
 
 TEST_F(SaveTest, SaveWindowBeforeTheKey) {
@@ -287,6 +424,9 @@ const CreatedCase kCreatedCases[] = {
     {"Flush", {Fail(FileCall::kSync, 1, EIO)}, 5, "0006:0001", "none"},
     {"Name", {Fail(FileCall::kLinkUnseen, 1, EIO)}, 5, "000A:0001", "none"},
     {"DirectoryFlush", {Fail(FileCall::kSyncDirectory, 1, EIO)}, 5, "0006:0001", "new"},
+    // Opened before the name is given: no descriptor left fails the save
+    // with no log.
+    {"DirectoryCannotBeOpened", {Fail(FileCall::kOpenDirectory, 1, EMFILE)}, EMFILE, "0003:0001", "none"},
 };
 INSTANTIATE_TEST_SUITE_P(MadeAnew, CreatedLogTest, testing::ValuesIn(kCreatedCases),
                          [](const auto& info) { return info.param.name; });

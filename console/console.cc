@@ -48,6 +48,10 @@ bool Console::KeyPressed() {
   return KeyPressedBeforeDrawing();
 }
 
+void Console::EndOnBreak() {
+  if (BreakPressed()) Break();
+}
+
 bool Console::KeyPressedBeforeDrawing() { return InputWaiting(); }
 
 void Console::TakeChange() {

@@ -111,6 +111,11 @@ class Console {
   // wait): what it would present is replaced before anyone could see it.
   bool KeyPressedBeforeDrawing();
 
+  // Ends the run as Ctrl-Break does when one was pressed and no key read
+  // has taken it yet; other keys stay waiting. For a wait that reads no key
+  // (a save waiting for another copy) and must still end on Ctrl-Break.
+  void EndOnBreak();
+
   // Writes a line at the console cursor, as standard output does on the PC:
   // into the cells from the cursor on, then the cursor to the next line.
   void WriteLine(const std::string& text);
@@ -130,6 +135,9 @@ class Console {
   // Blocks until input arrives.
   virtual Input NextInput() = 0;
   virtual bool InputWaiting() = 0;
+  // True when a Ctrl-Break has come that no read has taken; then the run
+  // is ending. A console of cells alone has no keys.
+  virtual bool BreakPressed() { return false; }
   virtual void DiscardInput() = 0;
   // Called after the cells of a WriteLine are in place and the cursor has
   // moved on, with the text and the cursor as it was before the line.

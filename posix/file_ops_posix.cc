@@ -3,14 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
 
 #include "posix/signals.h"
 
@@ -35,6 +36,35 @@ bool EqualInAnyCase(const std::string& a, const std::string& b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// 64 bits from the system's random source: getrandom, or /dev/urandom
+// where the kernel has no such call. False, with errno set, when neither
+// gives them.
+bool RandomBits(uint64_t& bits) {
+  ssize_t n;
+  do n = ::getrandom(&bits, sizeof bits, 0);
+  while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof bits)) return true;
+  if (n >= 0 || errno != ENOSYS) {
+    if (n >= 0) errno = EIO;
+    return false;
+  }
+  int fd;
+  do fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < sizeof bits) {
+    n = ::read(fd, reinterpret_cast<char*>(&bits) + done, sizeof bits - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int error = done == sizeof bits ? 0 : (n < 0 ? errno : EIO);
+  ::close(fd);
+  errno = error;
+  return error == 0;
 }
 
 // The error of a file that is not a regular one.
@@ -111,11 +141,13 @@ int PosixFileOps::CreateUnseen(const std::string& name) {
 #endif
   const std::string last = LastPartOf(name);
   const std::string prefix = name.substr(0, name.size() - last.size()) + "." + last + ".";
-  unsigned long long number = static_cast<unsigned long long>(::getpid()) << 32 ^
-                              static_cast<unsigned long long>(std::time(nullptr));
   for (int tries = 0; tries < 100; ++tries) {
+    // A name nobody can foresee: whoever may write the directory cannot
+    // take all of them first.
+    uint64_t number;
+    if (!RandomBits(number)) return -1;
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%llx", number);
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(number));
     const std::string hidden = prefix + digits;
     do fd = ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
@@ -124,7 +156,6 @@ int PosixFileOps::CreateUnseen(const std::string& name) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    number = number * 6364136223846793005ull + 1442695040888963407ull;
   }
   return -1;
 }
@@ -221,9 +252,7 @@ int PosixFileOps::LockCommand() const {
 #endif
 }
 
-int PosixFileOps::Lock(int fd, int wait_ms) {
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+int PosixFileOps::Lock(int fd) {
   for (;;) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -234,20 +263,11 @@ int PosixFileOps::Lock(int fd, int wait_ms) {
       file_description_locks_ = false;
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) return -1;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long waited_ns = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
-    const long waited_ms = static_cast<long>(waited_ns / 1000000);
-    if (waited_ms >= wait_ms) {
-      errno = EAGAIN;
-      return -1;
-    }
-    const timespec pause{0, std::min<long>(5, wait_ms - waited_ms) * 1000000};
-    nanosleep(&pause, nullptr);
+    if (errno != EINTR) return -1;
   }
 }
+
+bool PosixFileOps::LockBusy(int error) { return error == EAGAIN || error == EACCES; }
 
 int PosixFileOps::Unlock(int fd) {
   struct flock lock {};
@@ -256,20 +276,19 @@ int PosixFileOps::Unlock(int fd) {
   return ::fcntl(fd, LockCommand(), &lock);
 }
 
-int PosixFileOps::SyncDirectoryOf(const std::string& name) {
-  const std::string directory = DirectoryOf(name);
+int PosixFileOps::OpenDirectoryOf(const std::string& name) {
   int fd;
-  do fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  do fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  return fd;
+}
+
+int PosixFileOps::SyncDirectory(int fd) {
   int r;
   do r = ::fsync(fd);
   while (r < 0 && errno == EINTR);
   // A file system that cannot flush a directory has nothing to flush.
   if (r != 0 && errno == EINVAL) r = 0;
-  const int error = errno;
-  ::close(fd);
-  errno = error;
   return r;
 }
 

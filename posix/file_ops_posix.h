@@ -23,21 +23,24 @@ class PosixFileOps : public usagelog::FileOps {
   int OpenReadWrite(const std::string& name, usagelog::Links links) override;
   int OpenReadOnly(const std::string& name) override;
   // O_TMPFILE in the name's directory, linked by linkat; where the file
-  // system refuses it, a hidden name (".TIMELOG.BBS." and a number), linked
-  // by link and then removed, or renamed without replacing where the file
-  // system has no links.
+  // system refuses it, a hidden name (".TIMELOG.BBS." and 16 hexadecimal
+  // digits from the system's random source), made with O_EXCL and
+  // O_NOFOLLOW, linked by link and then removed, or renamed without
+  // replacing where the file system has no links.
   int CreateUnseen(const std::string& name) override;
   usagelog::Linked LinkUnseen(int fd, const std::string& name) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
   ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) override;
   int Truncate(int fd, off_t size) override;
   int Sync(int fd) override;
-  // An open file description lock (F_OFD_SETLK) on the whole file, asked
-  // for again every few milliseconds until the wait is over; a process
-  // lock (F_SETLK) on systems without them.
-  int Lock(int fd, int wait_ms) override;
+  // An open file description lock (F_OFD_SETLK) on the whole file; a
+  // process lock (F_SETLK) on systems without them.
+  int Lock(int fd) override;
+  // EAGAIN or EACCES.
+  bool LockBusy(int error) override;
   int Unlock(int fd) override;
-  int SyncDirectoryOf(const std::string& name) override;
+  int OpenDirectoryOf(const std::string& name) override;
+  int SyncDirectory(int fd) override;
   int Close(int fd) override;
   std::vector<std::string> NamesInAnyCase(const std::string& name) override;
   int Identify(int fd, usagelog::FileIdentity& identity) override;

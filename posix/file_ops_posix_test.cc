@@ -1,9 +1,11 @@
 #include "posix/file_ops_posix.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -117,6 +120,51 @@ const UnseenCase kUnseenCases[] = {
 INSTANTIATE_TEST_SUITE_P(BothWays, UnseenFileTest, testing::ValuesIn(kUnseenCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Whoever may write the log's directory and knows how a hidden name is
+// made could take every one first. Here every name the process id and the
+// clock lead to (the id shifted up and the seconds, then the steps of a
+// linear congruential sequence from there) is taken, as links to a file
+// the save must not touch: the save still gets a name of its own, and
+// nothing of the planted files changes.
+TEST(UnseenFileNameTest, NamesThatCanBeForeseenCannotMakeTheSaveFail) {
+  usagelog::ScopedTempDir dir;
+  WriteFileBytes("victim", kOther);
+  std::vector<std::string> planted;
+  const unsigned long long now = static_cast<unsigned long long>(::time(nullptr));
+  for (unsigned long long second = now - 2; second <= now + 5; ++second) {
+    unsigned long long number = static_cast<unsigned long long>(::getpid()) << 32 ^ second;
+    for (int step = 0; step < 100; ++step) {
+      char digits[24];
+      std::snprintf(digits, sizeof digits, "%llx", number);
+      const std::string name = std::string(".TIMELOG.BBS.") + digits;
+      if (::symlink("victim", name.c_str()) == 0) planted.push_back(name);
+      number = number * 6364136223846793005ull + 1442695040888963407ull;
+    }
+  }
+  ASSERT_GT(planted.size(), 700u);
+  PosixFileOps files(false);
+  std::vector<std::string> made;
+  for (int save = 0; save < 3; ++save) {
+    const int fd = files.CreateUnseen("TIMELOG.BBS");
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(files.WriteAt(fd, kRecord.data(), kRecord.size(), 0), 71);
+    for (const std::string& entry : Entries("."))
+      if (entry.rfind(".TIMELOG.BBS.", 0) == 0 &&
+          std::find(planted.begin(), planted.end(), entry) == planted.end())
+        made.push_back(entry);
+    ASSERT_EQ(files.Close(fd), 0);
+  }
+  EXPECT_EQ(ReadFileBytes("victim"), kOther);
+  ASSERT_EQ(made.size(), 3u);
+  for (const std::string& name : made) {
+    const std::string digits = name.substr(std::strlen(".TIMELOG.BBS."));
+    EXPECT_EQ(digits.size(), 16u) << name;
+    EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+  }
+  EXPECT_NE(made[0], made[1]);
+  EXPECT_NE(made[1], made[2]);
+}
+
 // A read-only file system (a tmpfs mounted so, where the test may mount):
 // neither way makes a file, and the error is the system's.
 TEST(UnseenFileFailureTest, ReadOnlyFileSystemGivesTheSystemsError) {
@@ -153,38 +201,59 @@ class LockTest : public testing::Test {
   int second_ = -1;
 };
 
-TEST_F(LockTest, SecondHolderWaitsAtMostItsTimeThenGetsTheLockOnceGiven) {
-  ASSERT_EQ(files_.Lock(first_, 1000), 0);
-  const auto start = std::chrono::steady_clock::now();
+TEST_F(LockTest, SecondHolderIsRefusedAtOnceUntilTheLockIsGivenBack) {
+  ASSERT_EQ(files_.Lock(first_), 0);
   errno = 0;
-  EXPECT_EQ(other_.Lock(second_, 200), -1);
-  EXPECT_EQ(errno, EAGAIN);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(other_.Lock(second_), -1);
+  EXPECT_TRUE(other_.LockBusy(errno)) << std::strerror(errno);
   // The lock keeps nobody from the bytes.
   uint8_t byte = 0;
   EXPECT_EQ(other_.WriteAt(second_, "Z", 1, 70), 1);
   EXPECT_EQ(::pread(second_, &byte, 1, 0), 1);
   ASSERT_EQ(files_.Unlock(first_), 0);
-  EXPECT_EQ(other_.Lock(second_, 0), 0);
-}
-
-TEST_F(LockTest, LockGivenBackDuringTheWaitIsTaken) {
-  ASSERT_EQ(files_.Lock(first_, 1000), 0);
-  std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    files_.Unlock(first_);
-  });
-  EXPECT_EQ(other_.Lock(second_, 5000), 0);
-  holder.join();
-  // Now the first waits for the second.
-  EXPECT_EQ(files_.Lock(first_, 0), -1);
+  EXPECT_EQ(other_.Lock(second_), 0);
+  EXPECT_EQ(files_.Lock(first_), -1) << "now the first is refused";
 }
 
 TEST_F(LockTest, CloseGivesTheLockBack) {
-  ASSERT_EQ(files_.Lock(first_, 1000), 0);
+  ASSERT_EQ(files_.Lock(first_), 0);
   ASSERT_EQ(files_.Close(first_), 0);
   first_ = -1;
-  EXPECT_EQ(other_.Lock(second_, 0), 0);
+  EXPECT_EQ(other_.Lock(second_), 0);
+}
+
+// Another program's lock on the log, of either kind (a process's record
+// lock, as lockf and most programs take, or one of a file description),
+// is a lock held by another: it keeps the save from the log just so.
+TEST_F(LockTest, AnotherProgramsRecordLockIsBusyToo) {
+  for (const int command : {F_SETLK, F_OFD_SETLK}) {
+    SCOPED_TRACE(command == F_SETLK ? "F_SETLK" : "F_OFD_SETLK");
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open("TIMELOG.BBS", O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_len = 1;  // one byte is enough to conflict with a whole-file lock
+      if (fd < 0 || ::fcntl(fd, command, &lock) != 0) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    errno = 0;
+    int r = 0;
+    for (int tries = 0; tries < 200 && (r = files_.Lock(first_)) == 0; ++tries) {
+      files_.Unlock(first_);  // the holder has not locked yet
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int error = errno;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r, -1);
+    EXPECT_TRUE(files_.LockBusy(error)) << std::strerror(error);
+    EXPECT_EQ(files_.Lock(first_), 0) << "the holder's end gives it back";
+    files_.Unlock(first_);
+  }
 }
 
 int g_file_size_signals = 0;

@@ -2,6 +2,7 @@
 // differ: symbolic links, FIFOs, sockets and devices at the log's name, and
 // a real full disk.
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -197,6 +198,49 @@ TEST_F(SavePosixTest, SaveRefusesWhatIsNoLongerARegularFile) {
   const int fd_after = dup(0);
   close(fd_after);
   EXPECT_EQ(fd_after, fd_before) << "a descriptor left open";
+}
+
+// Every limit on descriptors, from none left upwards: a save either
+// succeeds, with the new record in the log, or stops with an error and the
+// log as it was (none, for a log made anew). What the save needs is opened
+// before anything is named or written.
+TEST_F(SavePosixTest, EveryDescriptorLimitGivesTheNewLogOrAnErrorAndTheOldOne) {
+  WriteFileBytes(kLogFileName, SampleRecord());
+  Load();
+  run_.data.log.hour_minutes[3] = 42;
+  run_.data.hours_changed.set(3);
+  std::vector<uint8_t> saved = SampleRecord();
+  saved[kHourMinutesOffset + 2 * 3] = 42;
+  saved[kHourMinutesOffset + 2 * 3 + 1] = 0;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  for (bool anew : {true, false}) {
+    int saves = 0;
+    for (int more = 0; more <= 4; ++more) {
+      SCOPED_TRACE(std::string(anew ? "made anew" : "existing") + ", descriptors left: " + std::to_string(more));
+      if (anew) std::filesystem::remove(kLogFileName);
+      else WriteFileBytes(kLogFileName, SampleRecord());
+      const rlimit small{static_cast<rlim_t>(lowest_free + more), limit.rlim_max};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+      const int code = Save();
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+      if (code == kNoStop) {
+        ++saves;
+        EXPECT_EQ(ReadFileBytes(kLogFileName), saved);
+      } else {
+        EXPECT_EQ(code, EMFILE);
+        EXPECT_EQ(LastLine().substr(0, 22), "Runtime error 024 at 0");
+        if (anew) EXPECT_FALSE(std::filesystem::exists(kLogFileName)) << "an error, and yet a log";
+        else EXPECT_EQ(ReadFileBytes(kLogFileName), SampleRecord());
+      }
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+      EXPECT_LE(names.size(), 1u) << "a hidden name left";
+    }
+    EXPECT_GE(saves, 2) << "no limit let the save through";
+  }
 }
 
 // A real full file system: a tmpfs of one page, mounted here when the test

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "posix/signals.h"
 #include "posix/terminal_output.h"
 #include "posix/wake_plan.h"
 #include "terminal/charset.h"
@@ -53,6 +54,13 @@ class TerminalConsole : public console::Console {
  protected:
   console::Input NextInput() override;
   bool InputWaiting() override;
+  // Decode leaves a Ctrl-Break first among the keys; SIGINT is one too.
+  bool BreakPressed() override {
+    InputWaiting();
+    const bool first = !keys_.empty() && keys_.front().kind == console::Input::Kind::kBreak;
+    if (TakeSignal(SignalFlag::kInterrupt) || first) breaking_ = true;
+    return breaking_;
+  }
   void DiscardInput() override;
   void EmitLine(const std::string& text, const console::Cursor& line_start) override;
   void OnClear() override;

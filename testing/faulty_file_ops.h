@@ -39,8 +39,9 @@ enum class FileCall {
   kLock,
   kUnlock,
   kNamesInAnyCase,
+  kOpenDirectory,
 };
-constexpr int kFileCalls = 14;
+constexpr int kFileCalls = 15;
 
 inline const char* FileCallName(FileCall call) {
   switch (call) {
@@ -58,6 +59,7 @@ inline const char* FileCallName(FileCall call) {
     case FileCall::kLock: return "Lock";
     case FileCall::kUnlock: return "Unlock";
     case FileCall::kNamesInAnyCase: return "NamesInAnyCase";
+    case FileCall::kOpenDirectory: return "OpenDirectory";
   }
   return "?";
 }
@@ -103,9 +105,9 @@ class FaultyFileOps : public SystemFileOps {
     if (Fails(FileCall::kLinkUnseen)) return Linked::kFailed;
     return SystemFileOps::LinkUnseen(fd, name);
   }
-  int Lock(int fd, int wait_ms) override {
+  int Lock(int fd) override {
     if (Fails(FileCall::kLock)) return -1;
-    return SystemFileOps::Lock(fd, wait_ms);
+    return SystemFileOps::Lock(fd);
   }
   int Unlock(int fd) override {
     if (Fails(FileCall::kUnlock)) return -1;
@@ -137,9 +139,13 @@ class FaultyFileOps : public SystemFileOps {
     if (Fails(FileCall::kSync)) return -1;
     return SystemFileOps::Sync(fd);
   }
-  int SyncDirectoryOf(const std::string& name) override {
+  int OpenDirectoryOf(const std::string& name) override {
+    if (Fails(FileCall::kOpenDirectory)) return -1;
+    return SystemFileOps::OpenDirectoryOf(name);
+  }
+  int SyncDirectory(int fd) override {
     if (Fails(FileCall::kSyncDirectory)) return -1;
-    return SystemFileOps::SyncDirectoryOf(name);
+    return SystemFileOps::SyncDirectory(fd);
   }
   int Close(int fd) override {
     if (Fails(FileCall::kClose)) {

@@ -133,6 +133,11 @@ bool MemoryConsole::InputWaiting() {
   return !IsChange(keys_.front()) && keys_.front().at_ms <= now_ms_;
 }
 
+bool MemoryConsole::BreakPressed() {
+  TakeBreakPressedBy(now_ms_);
+  return !keys_.empty() && keys_.front().input.kind == Input::Kind::kBreak && keys_.front().at_ms <= now_ms_;
+}
+
 void MemoryConsole::DiscardInput() {
   while (!keys_.empty() && !IsChange(keys_.front()) && keys_.front().at_ms <= now_ms_) keys_.pop_front();
 }

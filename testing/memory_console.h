@@ -72,6 +72,7 @@ class MemoryConsole : public Console {
  protected:
   Input NextInput() override;
   bool InputWaiting() override;
+  bool BreakPressed() override;
   void DiscardInput() override;
   void EmitLine(const std::string& text, const Cursor& line_start) override;
 

@@ -46,7 +46,8 @@ done
 mingw_flags=()
 for gxx in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
   command -v "$gxx" >/dev/null || continue
-  mingw_flags=(--target=x86_64-w64-mingw32 -nostdinc++ -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
+  # The definitions the build gives every Windows source (CMakeLists.txt).
+  mingw_flags=(--target=x86_64-w64-mingw32 -nostdinc++ -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_CRT_RAND_S)
   while read -r dir; do
     case $dir in */c++*) mingw_flags+=(-isystem "$dir") ;; esac
   done < <("$gxx" -E -x c++ -v - </dev/null 2>&1 | sed -n '/#include <...> search starts here/,/End of search/p' |

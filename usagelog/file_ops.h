@@ -59,15 +59,21 @@ class FileOps {
   virtual ssize_t WriteAt(int fd, const void* buffer, size_t size, off_t offset) = 0;
   virtual int Truncate(int fd, off_t size) = 0;
   virtual int Sync(int fd) = 0;
-  // Flushes the directory that holds the name to disk, so that a file just
-  // made there is found after a crash.
-  virtual int SyncDirectoryOf(const std::string& name) = 0;
+  // Opens the directory that holds `name`, for SyncDirectory. A save opens
+  // it before it names a new log, so that nothing after the name is given
+  // needs a descriptor of its own.
+  virtual int OpenDirectoryOf(const std::string& name) = 0;
+  // Flushes a directory opened by OpenDirectoryOf to disk, so that a file
+  // just named there is found after a crash.
+  virtual int SyncDirectory(int fd) = 0;
   // Takes the advisory lock of the open file that other copies of this
-  // program take before they save it, waiting at most `wait_ms`
-  // milliseconds while another holds it. Nothing else is kept from the
-  // file: reads and writes go on as before. Fails with the error of the
-  // system (EAGAIN on POSIX, 33 on Windows when the wait ran out).
-  virtual int Lock(int fd, int wait_ms) = 0;
+  // program take before they save it, at once: while another process holds
+  // it the call fails with the error LockBusy tells; any other error says
+  // the file system has no locks. Nothing else is kept from the file:
+  // reads and writes go on as before.
+  virtual int Lock(int fd) = 0;
+  // True for the error of a lock that another process holds.
+  virtual bool LockBusy(int error) = 0;
   // Gives the lock back; a close gives it back too.
   virtual int Unlock(int fd) = 0;
   // A close that the system interrupted after releasing the descriptor

@@ -115,6 +115,8 @@ UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long leng
   return saved;
 }
 
+LogSave::~LogSave() { GiveBackLock(); }
+
 MaybeLogError LogSave::Open() {
   errno = 0;
   const int fd = files_.OpenReadWrite(place_.name, LinksOf(place_));
@@ -122,30 +124,31 @@ MaybeLogError LogSave::Open() {
     // A link that leads nowhere now no longer leads to the log; a file made
     // anew never goes through a link.
     if (place_.via_link) return Failed(FileOperation::kOpenForSave, kErrorNotTheLog);
-    errno = 0;
-    const int unseen = files_.CreateUnseen(place_.name);
-    if (unseen < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
-    log_.Hold(unseen);
-    created_ = true;
-    return std::nullopt;
+    return OpenAnew();
   }
   if (fd < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
   return OpenExisting(fd);
 }
 
-// Takes the open log: the same file as at start-up, locked (when the lock
-// can be had), read back, and a longer file cut to one record.
+// The directory is opened here, before anything is named: where no
+// descriptor is left, the save fails with no log rather than after naming
+// one.
+MaybeLogError LogSave::OpenAnew() {
+  errno = 0;
+  const int unseen = files_.CreateUnseen(place_.name);
+  if (unseen < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
+  log_.Hold(unseen);
+  created_ = true;
+  errno = 0;
+  const int directory = files_.OpenDirectoryOf(place_.name);
+  if (directory < 0) return Abandon(Failed(FileOperation::kOpenForSave, ErrnoOr(EIO)));
+  directory_.Hold(directory);
+  return std::nullopt;
+}
+
 MaybeLogError LogSave::OpenExisting(int fd) {
   log_.Hold(fd);
-  if (MaybeLogError error = CheckSameFile()) return error;
-  locked_ = files_.Lock(fd, kLockWaitMs) == 0;
-  if (MaybeLogError error = ReadBack()) return error;
-  // Cutting a longer file first keeps the old record whole if the run dies
-  // before the write.
-  errno = 0;
-  if (old_length_ == kRecordSize && files_.Truncate(fd, kRecordSize) != 0)
-    return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
-  return std::nullopt;
+  return CheckSameFile();
 }
 
 // Through a link, the file must be the one it led to at start-up.
@@ -158,14 +161,49 @@ MaybeLogError LogSave::CheckSameFile() {
   return std::nullopt;
 }
 
+bool LogSave::TakeLock() {
+  if (created_ || locked_) return true;
+  errno = 0;
+  if (files_.Lock(log_.fd()) == 0) {
+    locked_ = true;
+    return true;
+  }
+  // Any error but another's lock: the file system has no locks to take.
+  return !files_.LockBusy(errno);
+}
+
+void LogSave::GiveBackLock() {
+  // The close gives the lock back too; Windows asks for it to be given back
+  // first.
+  if (locked_ && log_.is_open()) files_.Unlock(log_.fd());
+  locked_ = false;
+}
+
+MaybeLogError LogSave::Commit(const LogData& data) {
+  return created_ ? CommitAnew(data) : CommitInPlace(data);
+}
+
+MaybeLogError LogSave::CommitInPlace(const LogData& data) {
+  if (MaybeLogError error = ReadBack()) return error;
+  if (MaybeLogError error = WriteInPlace(data)) return error;
+  errno = 0;
+  if (files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
+  GiveBackLock();
+  committed_ = true;
+  return std::nullopt;
+}
+
+// Reads the record the save replaces, and cuts a longer file to it: the
+// old record stays whole if the run dies before the write.
 MaybeLogError LogSave::ReadBack() {
   errno = 0;
   old_length_ = files_.Read(log_.fd(), old_bytes_.data(), old_bytes_.size());
   if (old_length_ < 0) return Failed(FileOperation::kReadBack, ErrnoOr(EIO));
+  errno = 0;
+  if (old_length_ == kRecordSize && files_.Truncate(log_.fd(), kRecordSize) != 0)
+    return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
   return std::nullopt;
 }
-
-MaybeLogError LogSave::Write(const LogData& data) { return created_ ? WriteAnew(data) : WriteInPlace(data); }
 
 MaybeLogError LogSave::WriteInPlace(const LogData& data) {
   const RecordBytes bytes = EncodeUsageLog(RecordToSave(data, old_bytes_, static_cast<long>(old_length_)));
@@ -187,7 +225,7 @@ MaybeLogError LogSave::WriteInPlace(const LogData& data) {
   return std::nullopt;
 }
 
-MaybeLogError LogSave::WriteAnew(const LogData& data) {
+MaybeLogError LogSave::CommitAnew(const LogData& data) {
   const RecordBytes bytes = EncodeUsageLog(data.log);
   errno = 0;
   const ssize_t written = files_.WriteAt(log_.fd(), bytes.data(), bytes.size(), 0);
@@ -198,19 +236,28 @@ MaybeLogError LogSave::WriteAnew(const LogData& data) {
   if (files_.Sync(log_.fd()) != 0) return Abandon(Failed(FileOperation::kFlush, ErrnoOr(EIO)));
   errno = 0;
   switch (files_.LinkUnseen(log_.fd(), place_.name)) {
-    case Linked::kDone: return std::nullopt;
+    case Linked::kDone: break;
     case Linked::kFailed: return Abandon(Failed(FileOperation::kName, ErrnoOr(EIO)));
-    case Linked::kNameTaken: break;
+    case Linked::kNameTaken: return TakeTheLogThatHasTheName();
   }
-  // A file took the name meanwhile (the board began the log again, or
-  // another copy of this program saved it): that file is the log now.
+  committed_ = true;
+  // The name is on disk only when its directory is.
+  errno = 0;
+  if (files_.SyncDirectory(directory_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
+  return std::nullopt;
+}
+
+// A file took the name meanwhile (the board began the log again, or another
+// copy of this program saved it): that file is the log now, saved in place
+// under its lock.
+MaybeLogError LogSave::TakeTheLogThatHasTheName() {
   log_.Close();
+  if (directory_.is_open()) directory_.Close();
   created_ = false;
   errno = 0;
   const int fd = files_.OpenReadWrite(place_.name, Links::kRefuse);
   if (fd < 0) return Failed(FileOperation::kOpenForSave, ErrnoOr(EIO));
-  if (MaybeLogError error = OpenExisting(fd)) return error;
-  return WriteInPlace(data);
+  return OpenExisting(fd);
 }
 
 // Puts back the bytes a part-written record overwrote and cuts the file to
@@ -227,23 +274,17 @@ MaybeLogError LogSave::GiveBackOldBytes(ssize_t written) {
 }
 
 MaybeLogError LogSave::Finish() {
-  // A new file was flushed before it was named; its name is on disk only
-  // when its directory is.
-  errno = 0;
-  if (!created_ && files_.Sync(log_.fd()) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
-  errno = 0;
-  if (created_ && files_.SyncDirectoryOf(place_.name) != 0) return Failed(FileOperation::kFlush, ErrnoOr(EIO));
-  // The close gives the lock back too; Windows asks for it to be given back
-  // first.
-  if (locked_) files_.Unlock(log_.fd());
-  locked_ = false;
+  GiveBackLock();
   errno = 0;
   if (log_.Close() != 0) return Failed(FileOperation::kCloseAfterSave, ErrnoOr(EIO));
+  // The directory was only read and flushed: its close loses nothing.
+  if (directory_.is_open()) directory_.Close();
   return std::nullopt;
 }
 
 LogError LogSave::Abandon(LogError cause) {
   log_.Close();
+  if (directory_.is_open()) directory_.Close();
   return cause;
 }
 

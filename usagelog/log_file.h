@@ -1,5 +1,5 @@
 // TIMELOG.BBS in the current directory: opened and read at start-up, and
-// saved in three steps between which the run shows its progress. A failed
+// saved in steps between which the run shows its progress. A failed
 // file operation is returned as a LogError; the run turns it into its stop.
 #ifndef BUSYPLOT_USAGELOG_LOG_FILE_H_
 #define BUSYPLOT_USAGELOG_LOG_FILE_H_
@@ -48,10 +48,6 @@ struct LogError {
   friend bool operator==(const LogError&, const LogError&) = default;
 };
 using MaybeLogError = std::optional<LogError>;
-
-// How long a save waits for another copy of the program to finish its
-// save of the same log; then it goes on without the lock.
-constexpr int kLockWaitMs = 1000;
 
 // Where start-up found the log: its name, whether that was a symbolic link,
 // and then the file it led to. A save writes only through a link that was
@@ -112,41 +108,64 @@ MaybeLogError ReadRecord(LogHandle& log, UsageLog& record);
 // writes the file's record merged as TakeFileRecord merges it (log_follow.h).
 UsageLog RecordToSave(const LogData& data, const RecordBytes& on_disk, long length);
 
-// One save of the record, in the order Open, Write, Finish. A step that
-// fails ends the save: the file then holds its old bytes, its old record
-// alone, or (after a failed flush or close) the new record. A log that has
-// gone since start-up is made anew where nobody sees it and named only
-// once it holds the whole record on disk: it appears whole or not at all.
+// One save of the record, in the order Open, TakeLock (asked again while
+// it says no), Commit (again from TakeLock while not committed), Finish. A
+// step that fails ends the save: the file then holds its old bytes, its old
+// record alone, or (after a failed flush or close) the new record. A log
+// that has gone since start-up is made anew where nobody sees it and named
+// only once it holds the whole record on disk: it appears whole or not at
+// all.
 //
 // An existing log is locked against other copies of this program from
-// before it is read back until it is closed, so that two saves at once
-// take turns and keep both edits; a lock not had within kLockWaitMs (or
-// not to be had at all) is gone without. The board takes no lock: what it
-// writes meanwhile is merged as RecordToSave says.
+// before it is read back until the new record is on disk, so that two saves
+// at once take turns and keep both edits; a lock another process holds is
+// waited for, and only a file system without locks is saved without. The
+// locked part is Commit alone, which touches nothing but the file: the
+// caller draws nothing and reads no key while the lock is held. The board
+// takes no lock: what it writes meanwhile is merged as RecordToSave says.
 class LogSave {
  public:
-  LogSave(FileOps& files, const LogPlace& place) : files_(files), place_(place), log_(files) {}
+  LogSave(FileOps& files, const LogPlace& place)
+      : files_(files), place_(place), log_(files), directory_(files) {}
+  LogSave(const LogSave&) = delete;
+  LogSave& operator=(const LogSave&) = delete;
+  // A save ended part way gives back a lock it holds; the handles close
+  // the files.
+  ~LogSave();
 
-  // Opens and locks the log where start-up found it, reads back what it
-  // holds and cuts a longer file to one record; or, when it has gone, makes
-  // the unseen file of a new one.
+  // Opens everything the save needs: the log where start-up found it (not
+  // locked yet, nothing read); or, when it has gone, the unseen file of a
+  // new one and the directory it is to be named in. What fails here leaves
+  // the log as it was.
   MaybeLogError Open();
-  // Writes RecordToSave over what the file held; the file then holds that
-  // record alone. A part-written record is given back the old bytes. A new
-  // log is flushed and given its name; when a file took the name meanwhile,
-  // that file is the log, opened and written as above.
-  MaybeLogError Write(const LogData& data);
-  // Flushes the file (and the directory of a file made anew) to disk and
-  // closes it.
+  // Takes the lock of the open log, without waiting. False while another
+  // process holds it: the caller waits and asks again. A new log, which
+  // nobody else can see, needs none; a file system without locks goes on
+  // without.
+  bool TakeLock();
+  // The locked part: reads back what the file holds, cuts a longer file to
+  // one record, writes RecordToSave over it (a part-written record is given
+  // back the old bytes), cuts it to the record, flushes it to disk and gives
+  // the lock back. A new log is written, flushed, named and its directory
+  // flushed. When a file took the new log's name meanwhile, that file is
+  // opened as the log and nothing is written: committed() stays false, and
+  // the save goes on from TakeLock.
+  MaybeLogError Commit(const LogData& data);
+  bool committed() const { return committed_; }
+  // Closes the file and the directory.
   MaybeLogError Finish();
 
  private:
   MaybeLogError OpenExisting(int fd);
+  MaybeLogError OpenAnew();
   MaybeLogError CheckSameFile();
   MaybeLogError ReadBack();
+  MaybeLogError CommitInPlace(const LogData& data);
   MaybeLogError WriteInPlace(const LogData& data);
-  MaybeLogError WriteAnew(const LogData& data);
+  MaybeLogError CommitAnew(const LogData& data);
+  MaybeLogError TakeTheLogThatHasTheName();
   MaybeLogError GiveBackOldBytes(ssize_t written);
+  void GiveBackLock();
   // The error to report for a failure of a file the save made: the file is
   // closed, which leaves nothing of it.
   LogError Abandon(LogError cause);
@@ -154,8 +173,10 @@ class LogSave {
   FileOps& files_;
   const LogPlace& place_;
   LogHandle log_;
+  LogHandle directory_;  // of a log made anew
   bool created_ = false;
   bool locked_ = false;
+  bool committed_ = false;
   RecordBytes old_bytes_{};
   ssize_t old_length_ = 0;
 };

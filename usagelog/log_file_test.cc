@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "testing/faulty_file_ops.h"
@@ -118,7 +116,7 @@ TEST(LogFileTest, OpenLogRefusesWhatIsNoLog) {
 // The steps of a save, each failing in turn: the error comes back from the
 // step whose file operation failed, and the caller goes no further.
 TEST(LogFileTest, SaveStepsReturnTheirErrors) {
-  enum Step { kOpen, kWrite, kFinish, kNone };
+  enum Step { kOpen, kCommit, kFinish, kNone };
   struct Case {
     const char* name;
     std::optional<Fault> fault;
@@ -129,21 +127,23 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
       {"saved", std::nullopt, kNone, {}},
       {"open", Fault{FileCall::kOpenReadWrite, 1, EACCES, false}, kOpen,
        {FileOperation::kOpenForSave, EACCES}},
-      {"read back", Fault{FileCall::kRead, 1, EIO, false}, kOpen, {FileOperation::kReadBack, EIO}},
-      {"cut", Fault{FileCall::kTruncate, 1, EPERM, false}, kOpen, {FileOperation::kTruncate, EPERM}},
-      {"disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, false}, kWrite,
+      {"read back", Fault{FileCall::kRead, 1, EIO, false}, kCommit, {FileOperation::kReadBack, EIO}},
+      {"cut", Fault{FileCall::kTruncate, 1, EPERM, false}, kCommit, {FileOperation::kTruncate, EPERM}},
+      {"disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, false}, kCommit,
        {FileOperation::kWrite, kErrorShortWrite}},
-      {"write short", Fault{FileCall::kWriteAt, 1, 0, true}, kWrite,
+      {"write short", Fault{FileCall::kWriteAt, 1, 0, true}, kCommit,
        {FileOperation::kWrite, kErrorShortWrite, true}},
       // Part of the record stored, then the system's error: that error.
-      {"write short, then EIO", Fault{FileCall::kWriteAt, 1, EIO, true}, kWrite, {FileOperation::kWrite, EIO}},
-      {"write short, then EFBIG", Fault{FileCall::kWriteAt, 1, EFBIG, true}, kWrite,
+      {"write short, then EIO", Fault{FileCall::kWriteAt, 1, EIO, true}, kCommit,
+       {FileOperation::kWrite, EIO}},
+      {"write short, then EFBIG", Fault{FileCall::kWriteAt, 1, EFBIG, true}, kCommit,
        {FileOperation::kWrite, EFBIG}},
-      {"write short, then disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, true}, kWrite,
+      {"write short, then disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, true}, kCommit,
        {FileOperation::kWrite, kErrorShortWrite}},
-      // An advisory lock that cannot be had keeps no save from the log.
-      {"no lock", Fault{FileCall::kLock, 1, ENOLCK, false}, kNone, {}},
-      {"flush", Fault{FileCall::kSync, 1, EIO, false}, kFinish, {FileOperation::kFlush, EIO}},
+      // A file system without locks keeps no save from the log.
+      {"no locks", Fault{FileCall::kLock, 1, ENOLCK, false}, kNone, {}},
+      // The flush is part of the locked write: the record is there.
+      {"flush", Fault{FileCall::kSync, 1, EIO, false}, kCommit, {FileOperation::kFlush, EIO}},
       {"close", Fault{FileCall::kClose, 1, EIO, false}, kFinish, {FileOperation::kCloseAfterSave, EIO}},
   };
   for (const Case& c : cases) {
@@ -160,7 +160,11 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
     LogSave save(files, place);
     MaybeLogError error = save.Open();
     Step failed = error ? kOpen : kNone;
-    if (!error && (error = save.Write(data))) failed = kWrite;
+    if (!error) {
+      EXPECT_TRUE(save.TakeLock());
+      if ((error = save.Commit(data))) failed = kCommit;
+      else EXPECT_TRUE(save.committed());
+    }
     if (!error && (error = save.Finish())) failed = kFinish;
     EXPECT_EQ(failed, c.failing);
     if (c.failing != kNone) {
@@ -169,7 +173,8 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
     }
     const RecordBytes record = EncodeUsageLog(data.log);
     const bool new_record = ReadFileBytes(kLogFileName) == std::vector<uint8_t>(record.begin(), record.end());
-    EXPECT_EQ(new_record, c.failing == kNone || c.failing == kFinish) << "the file holds the new record";
+    const bool written = c.failing == kNone || c.failing == kFinish || c.error.operation == FileOperation::kFlush;
+    EXPECT_EQ(new_record, written) << "the file holds the new record";
   }
 }
 
@@ -206,22 +211,17 @@ TEST(LogFileTest, TheLogsNameInAnyCase) {
   }
 }
 
-// A save that finds the log locked by another copy of the program waits
-// for it, and then reads back what that copy wrote: both changes are kept.
-TEST(LogFileTest, SaveWaitsForAnotherCopysLockAndKeepsItsChange) {
+// Another copy of the program holds the lock: TakeLock says so, for as
+// long as it holds it, and nothing of the file is read or written
+// meanwhile. Once it is given back the save reads back what that copy
+// wrote: both changes are kept.
+TEST(LogFileTest, LockHeldByAnotherCopyIsNeverSteppedOver) {
   ScopedTempDir dir;
   WriteFileBytes(kLogFileName, TypicalLog());
   SystemFileOps other;
   const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
   ASSERT_GE(theirs, 0);
-  ASSERT_EQ(other.Lock(theirs, 0), 0);
-  std::thread other_copy([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    RecordBytes record = TypicalRecord();
-    record[kHourMinutesOffset + 2 * 5] = 77;
-    other.WriteAt(theirs, record.data(), record.size(), 0);
-    other.Unlock(theirs);
-  });
+  ASSERT_EQ(other.Lock(theirs), 0);
   FaultyFileOps files;
   LogData data;
   data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
@@ -230,8 +230,18 @@ TEST(LogFileTest, SaveWaitsForAnotherCopysLockAndKeepsItsChange) {
   const LogPlace place;
   LogSave save(files, place);
   EXPECT_EQ(save.Open(), std::nullopt);
-  other_copy.join();
-  EXPECT_EQ(save.Write(data), std::nullopt);
+  for (int ask = 0; ask < 20; ++ask) EXPECT_FALSE(save.TakeLock());
+  EXPECT_EQ(files.calls(FileCall::kRead), 0) << "read back before the lock";
+  EXPECT_EQ(files.calls(FileCall::kWriteAt), 0);
+  RecordBytes record = TypicalRecord();
+  record[kHourMinutesOffset + 2 * 5] = 77;
+  ASSERT_EQ(other.WriteAt(theirs, record.data(), record.size(), 0), kRecordSize);
+  ASSERT_EQ(other.Unlock(theirs), 0);
+  EXPECT_TRUE(save.TakeLock());
+  EXPECT_EQ(other.Lock(theirs), -1) << "the save holds the lock now";
+  EXPECT_EQ(save.Commit(data), std::nullopt);
+  EXPECT_EQ(other.Lock(theirs), 0) << "given back once the record is on disk";
+  other.Unlock(theirs);
   EXPECT_EQ(save.Finish(), std::nullopt);
   other.Close(theirs);
   const std::vector<uint8_t> saved = ReadFileBytes(kLogFileName);
@@ -239,31 +249,28 @@ TEST(LogFileTest, SaveWaitsForAnotherCopysLockAndKeepsItsChange) {
   EXPECT_EQ(saved[kHourMinutesOffset + 2 * 5], 77) << "the other copy's change";
 }
 
-// A copy that holds the lock for ever keeps the save waiting a second, not
-// longer: the save then goes on without it.
-TEST(LogFileTest, SaveGoesOnWithoutALockNotHadWithinASecond) {
+// A save ended part way (the run stopped by an error within the locked
+// part) gives the lock back: the next copy is not kept waiting.
+TEST(LogFileTest, SaveEndedPartWayGivesTheLockBack) {
   ScopedTempDir dir;
   WriteFileBytes(kLogFileName, TypicalLog());
   SystemFileOps other;
   const int theirs = other.OpenReadWrite(kLogFileName, Links::kRefuse);
   ASSERT_GE(theirs, 0);
-  ASSERT_EQ(other.Lock(theirs, 0), 0);
-  FaultyFileOps files;
-  LogData data;
-  data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
-  data.log.hour_minutes[1] = 84;
-  data.hours_changed.set(1);
-  const LogPlace place;
-  LogSave save(files, place);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(save.Open(), std::nullopt);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(save.Write(data), std::nullopt);
-  EXPECT_EQ(save.Finish(), std::nullopt);
+  {
+    FaultyFileOps files;
+    files.FailCall(FileCall::kWriteAt, 1, EIO);
+    LogData data;
+    data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
+    const LogPlace place;
+    LogSave save(files, place);
+    ASSERT_EQ(save.Open(), std::nullopt);
+    ASSERT_TRUE(save.TakeLock());
+    EXPECT_EQ(save.Commit(data), (LogError{FileOperation::kWrite, EIO}));
+    EXPECT_EQ(other.Lock(theirs), -1);
+  }
+  EXPECT_EQ(other.Lock(theirs), 0);
   other.Close(theirs);
-  EXPECT_GE(waited, std::chrono::milliseconds(kLockWaitMs - 10));
-  EXPECT_LT(waited, std::chrono::milliseconds(10 * kLockWaitMs));
-  EXPECT_EQ(ReadFileBytes(kLogFileName)[kHourMinutesOffset + 2 * 1], 84);
 }
 
 }  // namespace

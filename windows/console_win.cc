@@ -386,6 +386,12 @@ bool WindowsConsole::InputWaiting() {
   return !keys_.empty();
 }
 
+bool WindowsConsole::BreakPressed() {
+  InputWaiting();
+  const auto is_break = [](const Input& in) { return in.kind == Input::Kind::kBreak; };
+  return InterlockedExchange(&g_interrupted, 0) || std::any_of(keys_.begin(), keys_.end(), is_break);
+}
+
 void WindowsConsole::DiscardInput() {
   FlushConsoleInputBuffer(system_->input);
   keys_.clear();

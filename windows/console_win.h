@@ -50,6 +50,7 @@ class WindowsConsole : public console::Console {
  protected:
   console::Input NextInput() override;
   bool InputWaiting() override;
+  bool BreakPressed() override;
   void DiscardInput() override;
   void EmitLine(const std::string& text, const console::Cursor& line_start) override;
   void OnClear() override;

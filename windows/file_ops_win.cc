@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace windows {
@@ -49,6 +50,10 @@ bool EqualInAnyCase(const std::string& a, const std::string& b) {
 // from the record.
 constexpr DWORD kLockOffsetHigh = 0x40000000;
 
+// What a directory descriptor holds where the directory could not be
+// opened for flushing: no handle of the system's.
+void* const kNothingToFlush = INVALID_HANDLE_VALUE;
+
 int Fail() {
   errno = static_cast<int>(GetLastError());
   return -1;
@@ -64,7 +69,7 @@ int FailWith(DWORD error) {
 WindowsFileOps::~WindowsFileOps() {
   while (!unseen_.empty()) Close(unseen_.begin()->first);
   for (void* h : handles_)
-    if (h) CloseHandle(h);
+    if (h && h != kNothingToFlush) CloseHandle(h);
 }
 
 int WindowsFileOps::Hold(void* handle) {
@@ -122,14 +127,19 @@ int WindowsFileOps::OpenReadOnly(const std::string& name) {
 
 int WindowsFileOps::CreateUnseen(const std::string& name) {
   const std::string prefix = name.substr(0, LastPartAt(name)) + "." + name.substr(LastPartAt(name)) + ".";
-  unsigned long long number = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
   for (int tries = 0; tries < 100; ++tries) {
+    // A name nobody can foresee, from the system's random source (rand_s
+    // is RtlGenRandom's): whoever may write the directory cannot take all
+    // of them first.
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) return FailWith(ERROR_GEN_FAILURE);
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%llx", number);
+    std::snprintf(digits, sizeof digits, "%08x%08x", high, low);
     const std::string hidden = prefix + digits;
     // Shared for deleting, so that MoveFileExW can rename it while it is
     // open here; without the right to delete it, which would keep a board
-    // from opening the log (its opens do not share deleting).
+    // from opening the log (its opens do not share deleting). CREATE_NEW
+    // takes no name that exists, and a link at it is not followed.
     HANDLE h = CreateFileW(Wide(hidden).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -140,7 +150,6 @@ int WindowsFileOps::CreateUnseen(const std::string& name) {
     }
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail();
-    number = number * 6364136223846793005ull + 1442695040888963407ull;
   }
   return Fail();
 }
@@ -221,21 +230,17 @@ int WindowsFileOps::Sync(int fd) {
   return FlushFileBuffers(h) ? 0 : Fail();
 }
 
-int WindowsFileOps::Lock(int fd, int wait_ms) {
+int WindowsFileOps::Lock(int fd) {
   HANDLE h = HandleOf(fd);
   if (!h) return FailWith(ERROR_INVALID_HANDLE);
-  const ULONGLONG start = GetTickCount64();
-  for (;;) {
-    OVERLAPPED where{};
-    where.OffsetHigh = kLockOffsetHigh;
-    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return 0;
-    const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FailWith(error);
-    const ULONGLONG waited = GetTickCount64() - start;
-    if (waited >= static_cast<ULONGLONG>(wait_ms)) return FailWith(ERROR_LOCK_VIOLATION);
-    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(5, static_cast<ULONGLONG>(wait_ms) - waited)));
-  }
+  OVERLAPPED where{};
+  where.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return 0;
+  const DWORD error = GetLastError();
+  return FailWith(error == ERROR_IO_PENDING ? ERROR_LOCK_VIOLATION : error);
 }
+
+bool WindowsFileOps::LockBusy(int error) { return error == ERROR_LOCK_VIOLATION; }
 
 int WindowsFileOps::Unlock(int fd) {
   HANDLE h = HandleOf(fd);
@@ -245,28 +250,34 @@ int WindowsFileOps::Unlock(int fd) {
   return UnlockFileEx(h, 0, 1, 0, &where) ? 0 : Fail();
 }
 
-int WindowsFileOps::SyncDirectoryOf(const std::string& name) {
+int WindowsFileOps::OpenDirectoryOf(const std::string& name) {
   const std::string::size_type slash = name.find_last_of("/\\");
   const std::string directory = slash == std::string::npos ? "." : name.substr(0, std::max<size_t>(slash, 1));
   HANDLE h = CreateFileW(Wide(directory).c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  int r = 0;
-  if (!FlushFileBuffers(h)) {
-    const DWORD error = GetLastError();
-    // A file system that cannot flush a directory has nothing to flush.
-    if (error != ERROR_INVALID_FUNCTION && error != ERROR_ACCESS_DENIED) r = FailWith(error);
-  }
-  CloseHandle(h);
-  return r;
+  if (h != INVALID_HANDLE_VALUE) return Hold(h);
+  if (NoHandleLeft(static_cast<int>(GetLastError()))) return Fail();
+  // A directory a user may not open for flushing: NTFS keeps it in its
+  // journal, and there is nothing to flush.
+  return Hold(kNothingToFlush);
+}
+
+int WindowsFileOps::SyncDirectory(int fd) {
+  HANDLE h = HandleOf(fd);
+  if (!h) return FailWith(ERROR_INVALID_HANDLE);
+  if (h == kNothingToFlush || FlushFileBuffers(h)) return 0;
+  const DWORD error = GetLastError();
+  // A file system that cannot flush a directory has nothing to flush.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_ACCESS_DENIED) return 0;
+  return FailWith(error);
 }
 
 int WindowsFileOps::Close(int fd) {
   HANDLE h = HandleOf(fd);
   if (!h) return FailWith(ERROR_INVALID_HANDLE);
   handles_[static_cast<size_t>(fd)] = nullptr;
-  const int r = CloseHandle(h) ? 0 : Fail();
+  const int r = h == kNothingToFlush || CloseHandle(h) ? 0 : Fail();
   if (const auto unseen = unseen_.find(fd); unseen != unseen_.end()) {
     const int error = errno;
     DeleteFileW(Wide(unseen->second).c_str());

@@ -26,8 +26,9 @@ class WindowsFileOps : public usagelog::FileOps {
   // Shares reading and writing, so that a board may go on writing the log.
   // A directory or anything not on disk fails as in OpenReadWrite.
   int OpenReadOnly(const std::string& name) override;
-  // A hidden temporary name in the name's directory (".TIMELOG.BBS." and a
-  // number), given the name by MoveFileExW without replacing.
+  // A hidden temporary name in the name's directory (".TIMELOG.BBS." and 16
+  // hexadecimal digits from the system's random source), given the name by
+  // MoveFileExW without replacing.
   int CreateUnseen(const std::string& name) override;
   usagelog::Linked LinkUnseen(int fd, const std::string& name) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
@@ -37,13 +38,16 @@ class WindowsFileOps : public usagelog::FileOps {
   int Sync(int fd) override;
   // LockFileEx on one byte far beyond any log's end: a Windows lock keeps
   // other handles from the bytes it covers, and the board must still read
-  // and write the record. Asked for again every few milliseconds until the
-  // wait is over.
-  int Lock(int fd, int wait_ms) override;
+  // and write the record.
+  int Lock(int fd) override;
+  // ERROR_LOCK_VIOLATION.
+  bool LockBusy(int error) override;
   int Unlock(int fd) override;
   // NTFS keeps the directory in its journal: a directory that cannot be
-  // opened for flushing (as a user may not) has nothing to flush.
-  int SyncDirectoryOf(const std::string& name) override;
+  // opened for flushing (as a user may not) has nothing to flush, and its
+  // descriptor holds no handle. Only want of handles fails.
+  int OpenDirectoryOf(const std::string& name) override;
+  int SyncDirectory(int fd) override;
   int Close(int fd) override;
   std::vector<std::string> NamesInAnyCase(const std::string& name) override;
   int Identify(int fd, usagelog::FileIdentity& identity) override;
