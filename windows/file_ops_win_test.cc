@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 
 #include "testing/log_access_testing.h"
@@ -134,7 +133,10 @@ TEST_F(WindowsFileOpsTest, WritesAtTheStartCutsAndReadsBack) {
   ASSERT_EQ(files_.WriteAt(fd, kBytes.data(), kBytes.size(), 0), kRecordSize);
   ASSERT_EQ(files_.Truncate(fd, kRecordSize), 0);
   ASSERT_EQ(files_.Sync(fd), 0);
-  EXPECT_EQ(files_.SyncDirectoryOf("TIMELOG.BBS"), 0);
+  const int directory = files_.OpenDirectoryOf("TIMELOG.BBS");
+  ASSERT_GE(directory, 0) << "error " << errno;
+  EXPECT_EQ(files_.SyncDirectory(directory), 0);
+  EXPECT_EQ(files_.Close(directory), 0);
   ASSERT_EQ(files_.Close(fd), 0);
   EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), kBytes);
 }
@@ -220,6 +222,16 @@ TEST_F(WindowsFileOpsTest, UnseenFileAppearsWholeUnderItsNameWhenMoved) {
   ASSERT_EQ(files_.WriteAt(fd, kBytes.data(), kBytes.size(), 0), kRecordSize);
   ASSERT_EQ(files_.Sync(fd), 0);
   EXPECT_FALSE(std::filesystem::exists("TIMELOG.BBS"));
+  // A hidden name of 16 random hexadecimal digits, another each time.
+  const int second = files_.CreateUnseen("TIMELOG.BBS");
+  ASSERT_GE(second, 0) << "error " << errno;
+  const std::vector<std::string> hidden = Entries();
+  ASSERT_EQ(hidden.size(), 2u);
+  for (const std::string& name : hidden) {
+    ASSERT_EQ(name.size(), std::string(".TIMELOG.BBS.").size() + 16) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
+  }
+  ASSERT_EQ(files_.Close(second), 0);
   ASSERT_EQ(files_.LinkUnseen(fd, "TIMELOG.BBS"), Linked::kDone) << "error " << errno;
   EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
   EXPECT_EQ(ReadFileBytes("TIMELOG.BBS"), kBytes);
@@ -247,19 +259,17 @@ TEST_F(WindowsFileOpsTest, UnseenFileNeverReplacesOneThatAppearedAndGoesWhenClos
   EXPECT_EQ(Entries(), std::vector<std::string>{"TIMELOG.BBS"});
 }
 
-TEST_F(WindowsFileOpsTest, LockMakesTheNextCopyWaitAndKeepsNobodyFromTheRecord) {
+TEST_F(WindowsFileOpsTest, LockRefusesTheNextCopyAndKeepsNobodyFromTheRecord) {
   WriteFileBytes("TIMELOG.BBS", kBytes);
   windows::WindowsFileOps other;  // another copy of the program
   const int mine = files_.OpenReadWrite("TIMELOG.BBS", Links::kRefuse);
   const int theirs = other.OpenReadWrite("TIMELOG.BBS", Links::kRefuse);
   ASSERT_GE(mine, 0);
   ASSERT_GE(theirs, 0);
-  ASSERT_EQ(files_.Lock(mine, 1000), 0) << "error " << errno;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(other.Lock(theirs, 200), -1);
+  ASSERT_EQ(files_.Lock(mine), 0) << "error " << errno;
+  EXPECT_EQ(other.Lock(theirs), -1);
   EXPECT_EQ(errno, ERROR_LOCK_VIOLATION);
-  // The wait is counted in the system's ticks of 10 to 16 ms.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_TRUE(other.LockBusy(errno));
   // A board's handle reads and writes the record while the lock is held.
   HANDLE board = CreateFileW(L"TIMELOG.BBS", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
@@ -272,7 +282,7 @@ TEST_F(WindowsFileOpsTest, LockMakesTheNextCopyWaitAndKeepsNobodyFromTheRecord) 
   CloseHandle(board);
   EXPECT_EQ(other.WriteAt(theirs, "Y", 1, 0), 1);
   ASSERT_EQ(files_.Unlock(mine), 0);
-  EXPECT_EQ(other.Lock(theirs, 0), 0);
+  EXPECT_EQ(other.Lock(theirs), 0);
   EXPECT_EQ(other.Unlock(theirs), 0);
   files_.Close(mine);
   other.Close(theirs);
