@@ -8,6 +8,8 @@
 #include "usagelog/log_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -193,14 +195,20 @@ MaybeLogError LogSave::CommitInPlace(const LogData& data) {
   return std::nullopt;
 }
 
-// Reads the record the save replaces, and cuts a longer file to it: the
-// old record stays whole if the run dies before the write.
+// Reads the record the save replaces, one byte more to tell a longer file,
+// and cuts a longer file to the record: the old record stays whole if the
+// run dies before the write. A file of one record is not cut, so that the
+// write follows the read at once and a board's write has the least time to
+// fall between them.
 MaybeLogError LogSave::ReadBack() {
+  std::array<uint8_t, kRecordSize + 1> bytes{};
   errno = 0;
-  old_length_ = files_.Read(log_.fd(), old_bytes_.data(), old_bytes_.size());
-  if (old_length_ < 0) return Failed(FileOperation::kReadBack, ErrnoOr(EIO));
+  const ssize_t length = files_.Read(log_.fd(), bytes.data(), bytes.size());
+  if (length < 0) return Failed(FileOperation::kReadBack, ErrnoOr(EIO));
+  old_length_ = std::min<ssize_t>(length, kRecordSize);
+  std::copy(bytes.begin(), bytes.begin() + kRecordSize, old_bytes_.begin());
   errno = 0;
-  if (old_length_ == kRecordSize && files_.Truncate(log_.fd(), kRecordSize) != 0)
+  if (length > kRecordSize && files_.Truncate(log_.fd(), kRecordSize) != 0)
     return Failed(FileOperation::kTruncate, ErrnoOr(EIO));
   return std::nullopt;
 }

@@ -122,13 +122,15 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
     std::optional<Fault> fault;
     Step failing;
     LogError error;
+    bool longer = false;  // a file longer than the record, cut before the write
   };
   const Case cases[] = {
       {"saved", std::nullopt, kNone, {}},
+      {"saved, longer", std::nullopt, kNone, {}, true},
       {"open", Fault{FileCall::kOpenReadWrite, 1, EACCES, false}, kOpen,
        {FileOperation::kOpenForSave, EACCES}},
       {"read back", Fault{FileCall::kRead, 1, EIO, false}, kCommit, {FileOperation::kReadBack, EIO}},
-      {"cut", Fault{FileCall::kTruncate, 1, EPERM, false}, kCommit, {FileOperation::kTruncate, EPERM}},
+      {"cut", Fault{FileCall::kTruncate, 1, EPERM, false}, kCommit, {FileOperation::kTruncate, EPERM}, true},
       {"disk full", Fault{FileCall::kWriteAt, 1, ENOSPC, false}, kCommit,
        {FileOperation::kWrite, kErrorShortWrite}},
       {"write short", Fault{FileCall::kWriteAt, 1, 0, true}, kCommit,
@@ -149,9 +151,13 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    WriteFileBytes(kLogFileName, TypicalLog());
+    std::vector<uint8_t> bytes = TypicalLog();
+    if (c.longer) bytes.resize(100, 0x55);
+    WriteFileBytes(kLogFileName, bytes);
     FaultyFileOps files;
     if (c.fault) files.FailCall(c.fault->call, c.fault->nth, c.fault->error, c.fault->short_count);
+    int cuts_before_the_write = -1;
+    files.BeforeCall(FileCall::kWriteAt, 1, [&] { cuts_before_the_write = files.calls(FileCall::kTruncate); });
     LogData data;
     data.log = data.log_as_read = DecodeUsageLog(TypicalRecord());
     data.log.hour_minutes[1] = 84;
@@ -175,6 +181,11 @@ TEST(LogFileTest, SaveStepsReturnTheirErrors) {
     const bool new_record = ReadFileBytes(kLogFileName) == std::vector<uint8_t>(record.begin(), record.end());
     const bool written = c.failing == kNone || c.failing == kFinish || c.error.operation == FileOperation::kFlush;
     EXPECT_EQ(new_record, written) << "the file holds the new record";
+    // A file of one record is written right after it is read back, with no
+    // cut between.
+    if (files.calls(FileCall::kWriteAt) > 0) {
+      EXPECT_EQ(cuts_before_the_write, c.longer ? 1 : 0);
+    }
   }
 }
 

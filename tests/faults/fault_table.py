@@ -37,6 +37,11 @@ def rewrite_to_ten_bytes(log, old):
         f.write(bytes(range(0xA0, 0xAA)))
 
 
+def lengthen_log(log, old):
+    with open(log, "ab") as f:
+        f.write(b"\x55" * 29)
+
+
 def remove_log(log, old):
     os.unlink(log)
 
@@ -130,8 +135,12 @@ ROWS = [
     row("read-back in the save, EIO", "read:2:EIO", SAVE_BY_F2, 5, "0008:0001", "old"),
     row("read-back in the save, short", "read:2:short", SAVE_BY_F2, 0, None, "new"),
     row("read-back in the save, end of file", "read:2:eof", SAVE_BY_F2, 0, None, "new"),
-    row("truncate, EIO", "ftruncate:1:EIO", SAVE_BY_F2, 5, "0005:0001", "old"),
-    row("truncate, EROFS", "ftruncate:1:EROFS", SAVE_BY_F2, 30, "0005:0001", "old"),
+    row("truncate of a longer log, EIO", "ftruncate:1:EIO", SAVE_BY_F2, 5, "0005:0001", "old",
+        meanwhile=lengthen_log),
+    row("truncate of a longer log, EROFS", "ftruncate:1:EROFS", SAVE_BY_F2, 30, "0005:0001", "old",
+        meanwhile=lengthen_log),
+    row("a longer log is cut to the record", "", SAVE_BY_F2, 0, None, "new",
+        meanwhile=lengthen_log),
     row("write, ENOSPC", "write:1:ENOSPC", SAVE_BY_F2, 101, "0004:0001", "old"),
     row("write, EDQUOT", "write:1:EDQUOT", SAVE_BY_F2, 101, "0004:0001", "old"),
     row("write, EIO", "write:1:EIO", SAVE_BY_F2, 5, "0004:0001", "old"),
@@ -153,7 +162,7 @@ ROWS = [
     row("write, save at the exit question", "write:1:ENOSPC", SAVE_AT_EXIT, 101, "0004:0001", "old"),
     row("fsync, save at the exit question", "fsync:1:EIO", SAVE_AT_EXIT, 5, "0006:0001", "new"),
     row("write of the second save", "write:2:ENOSPC", TWO_SAVES, 101, "0004:0002", "new"),
-    row("truncate of the second save", "ftruncate:2:EIO", TWO_SAVES, 5, "0005:0002", "new"),
+    row("flush of the second save", "fsync:2:EIO", TWO_SAVES, 5, "0006:0002", "new"),
     row("log removed meanwhile, made anew", "", SAVE_BY_F2, 0, None, "new",
         meanwhile=remove_log),
     row("log removed meanwhile, the new one cannot be filled", "write:1:ENOSPC", SAVE_BY_F2,
