@@ -36,7 +36,8 @@ bool TakeCursorReport(std::string& bytes, int& row, int& column) {
     for (; i < bytes.size() && i < at + 12; ++i) {
       const char c = bytes[i];
       if (c >= '0' && c <= '9') {
-        numbers[n] = numbers[n] * 10 + (c - '0');
+        // A caller may send any digits: a size beyond 9999 is held there.
+        numbers[n] = std::min(numbers[n] * 10 + (c - '0'), 9999);
         digits = true;
       } else if (c == ';' && n == 0 && digits) {
         n = 1, digits = false;
