@@ -155,6 +155,17 @@ std::optional<Input> MouseInput(int button, bool press, Context& c) {
   return std::nullopt;
 }
 
+// The parameters of CSI ... R, as a cursor position report while one is
+// awaited: true when they were one.
+bool TakeCursorReport(std::string_view params, Context& c) {
+  if (c.events.cursor_reports_awaited <= 0) return false;
+  const int row = ParameterAt(params, 0), column = ParameterAt(params, 1);
+  if (row <= 0 || column <= 0 || ParameterAt(params, 2) >= 0) return false;
+  c.events.cursor_reports.push_back({row, column});
+  --c.events.cursor_reports_awaited;
+  return true;
+}
+
 // `s` starts with ESC [.
 Unit DecodeCsi(std::string_view s, Context& c) {
   const size_t n = s.size();
@@ -183,8 +194,11 @@ Unit DecodeCsi(std::string_view s, Context& c) {
   }
   if (At(s, 2) == '?' && final == 'c') {  // primary device attributes
     c.events.device_attributes = true;
+    c.events.cursor_reports_awaited = 0;
     return {i + 1, std::nullopt};
   }
+  if (final == 'R' && params_end == i && TakeCursorReport(s.substr(2, i - 2), c))
+    return {i + 1, std::nullopt};
   if (s.substr(2, i - 1) == "0n") {  // device status: ready
     c.events.status_report = true;
     return {i + 1, std::nullopt};

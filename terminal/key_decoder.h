@@ -22,6 +22,12 @@ struct DecoderOptions {
   bool expect_replies = false;
 };
 
+// Where a terminal told its cursor stood (1-based).
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+};
+
 // What came besides keys, for the terminal console to act on.
 struct TerminalEvents {
   int cursor_style = -1;           // the DECSCUSR number a DECRQSS reply told
@@ -29,6 +35,13 @@ struct TerminalEvents {
   bool status_report = false;      // a device status reply ("ready") came
   bool repaint = false;            // Ctrl-L: repaint the whole screen
   int mouse_down = -1;             // the last button report: 1 a press, 0 a release
+  // Cursor position reports still awaited, which the caller sets: while
+  // above 0, CSI row ; column R is such a report and no key (xterm's Ctrl-F3
+  // has the same form, CSI 1 ; 5 R). Each report lowers it, and a device
+  // attributes reply, which a terminal sends after the answers to every
+  // question asked before it, ends the wait.
+  int cursor_reports_awaited = 0;
+  std::vector<CursorReport> cursor_reports;  // the reports that came, in order
 };
 
 // Decodes as many whole keys from the front of `bytes` as it can, appends
