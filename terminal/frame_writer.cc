@@ -506,6 +506,20 @@ std::string FrameWriter::DrawChanges(const Screen& screen) {
   return out + LeaveLineDrawing(pen_);
 }
 
+std::optional<TerminalCell> FrameWriter::TwoCellsDrawnNext(const Screen& screen) const {
+  // A clear overwrites every cell of the terminal.
+  if (clear_pending_) return columns_ >= 3 ? std::optional<TerminalCell>({1, 1}) : std::nullopt;
+  const Screen view = TerminalView(screen, rows_);
+  const auto drawn = [&](int row, int column) {
+    const int i = Index(row, column);
+    return !SameLook(shown_[i], LookOf(view[i])) || (repaint_pending_ && known_[i]);
+  };
+  for (int row = 1; row <= VisibleRows(); ++row)
+    for (int column = 1; column < VisibleColumns() && column + 2 <= columns_; ++column)
+      if (drawn(row, column) && drawn(row, column + 1)) return TerminalCell{row, column};
+  return std::nullopt;
+}
+
 std::string FrameWriter::Finish(const Screen& screen, const Cursor& cursor) {
   const bool cleared = std::all_of(screen.begin(), screen.end(), [](Cell c) {
     return IsBlank(c.character) && c.attribute == kNormalAttribute;

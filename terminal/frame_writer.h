@@ -42,6 +42,12 @@ struct Capabilities {
   bool wraps_at_once = false;
 };
 
+// A cell of the terminal, 1-based.
+struct TerminalCell {
+  int row = 1;
+  int column = 1;
+};
+
 class FrameWriter {
  public:
   // `shown` is what the terminal is taken to show at start: screen memory
@@ -70,6 +76,11 @@ class FrameWriter {
   // of the screen is sent as a clear and a repaint when that is shorter.
   std::string Render(const console::Screen& screen, const console::Cursor& cursor,
                      bool place_hidden_cursor = false);
+  // A cell that the next Render of `screen` draws, and the one to its right
+  // too, with a column of the terminal beyond both: a glyph or two written
+  // there just before it (the start's trial of REP) leave no mark. None
+  // where the next Render draws no two such cells.
+  std::optional<TerminalCell> TwoCellsDrawnNext(const console::Screen& screen) const;
   // The run's last drawing: as Render (the cursor placed), and the
   // terminal's own colours given back: a screen the run has left cleared is
   // cleared in them, and the pen is reset.

@@ -522,6 +522,57 @@ TEST(FrameWriterTest, BeforeTheFirstClearOnlyDrawnCellsAreWritten) {
   ExpectShows(terminal, screen, kColumns, kRows, &owned, /*cleared=*/false);
 }
 
+// Glyphs written into the two cells the writer names, just before its
+// next frame, leave no mark: the frame draws both (on the terminal's rows).
+TEST(FrameWriterTest, TwoCellsDrawnNextHideATrial) {
+  struct Case {
+    std::string name;
+    int columns, rows;
+    bool clear;
+    std::vector<Change> changes;
+    std::optional<TerminalCell> place;
+  };
+  const std::vector<Change> window = {{20, 8, std::string(30, ' '), 0x4F},
+                                      {20, 9, std::string(30, 'M'), 0x4F}};
+  // Two drawn cells apart, and two changed cells that look as before.
+  const std::vector<Change> apart = {{10, 3, "A", 0x07}, {12, 3, "B", 0x07},
+                                     {1, 2, std::string(2, '\0'), 0x07}};
+  std::vector<Change> both = apart;
+  both.insert(both.end(), window.begin(), window.end());
+  const std::vector<Case> cases = {
+      {"window over what the terminal showed", kColumns, kRows, false, both, TerminalCell{8, 20}},
+      {"no two drawn side by side", kColumns, kRows, false, apart, std::nullopt},
+      {"a clear overwrites every cell", kColumns, kRows, true, apart, TerminalCell{1, 1}},
+      {"a column beyond them", 22, kRows, false, window, TerminalCell{8, 20}},
+      {"no column beyond them", 21, kRows, false, window, std::nullopt},
+      {"key line on row 24", kColumns, 24, false, {{3, 25, "F1", 0x70}}, TerminalCell{24, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen = BlankScreen();
+    FrameWriter writer(screen, c.columns, c.rows);
+    if (c.clear) writer.Clear();
+    std::vector<bool> owned(kCells, c.clear);
+    for (const Change& change : c.changes) {
+      Put(screen, change.column, change.row, change.text, change.attribute);
+      for (size_t k = 0; k < change.text.size(); ++k)
+        owned[(change.row - 1) * kColumns + change.column - 1 + static_cast<int>(k)] = true;
+    }
+    owned[kColumns + 0] = owned[kColumns + 1] = c.clear;  // they look as before
+    const std::optional<TerminalCell> place = writer.TwoCellsDrawnNext(screen);
+    ASSERT_EQ(place.has_value(), c.place.has_value());
+    if (!place) continue;
+    EXPECT_EQ(place->row, c.place->row);
+    EXPECT_EQ(place->column, c.place->column);
+    TestTerminal terminal(c.columns, c.rows);
+    terminal.Feed("\x1b[" + std::to_string(place->row) + ";" + std::to_string(place->column) +
+                  "H\xe2\x94\x80x");
+    EXPECT_LE(terminal.column(), c.columns) << "no column beyond the trial";
+    terminal.Feed(writer.Render(screen, kHidden));
+    ExpectShows(terminal, screen, c.columns, c.rows, &owned, c.clear);
+  }
+}
+
 TEST(FrameWriterTest, SmallTerminalIsClippedAndRepaintedWhenLarger) {
   Screen screen = BlankScreen();
   FrameWriter writer(screen, 30, 8);
