@@ -38,11 +38,13 @@ UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
 CURSOR_SHAPE = b"\x1b[0 q"
 # What a step must send that is no drawing: terminal modes set, reset, saved
 # and restored (auto-wrap, mouse reporting, the meta key), queries (DA,
-# DECRQSS, DSR) and the bell. Each one sent is in the bound as it is, and so
-# are the cursor's shape and visibility changes: the drawing's economy is
-# what is measured.
+# DECRQSS, DSR, and the start's trial of REP: a glyph, REP, a cursor report,
+# where the first frame draws) and the bell. Each one sent is in the bound as
+# it is, and so are the cursor's shape and visibility changes: the drawing's
+# economy is what is measured.
 MODES_AND_QUERIES = re.compile(
-    rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1b\[5n|\x1bP[^\x1b]*\x1b\\|\x07")
+    rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1b\[5n|\x1bP[^\x1b]*\x1b\\|\x07"
+    rb"|\x1b\[[0-9]+;[0-9]+H(?:x|\xe2\x94\x80)\x1b\[1b\x1b\[6n")
 SMALL = (60, 20)
 
 # (name, keys or a size, edit key?)
@@ -133,27 +135,46 @@ def spawn(argv, cwd, env):
     return pid, fd
 
 
-# The questions a terminal answers, and its answers: the device attributes
-# (the start's), and the device status (asked after a frame).
+# The questions a terminal answers, and its answers: the cursor position
+# (the start's trial of REP), the device attributes (the start's), and the
+# device status (asked after a frame).
+CURSOR_REPORT = b"\x1b[6n"
 QUERY_REPLIES = ((b"\x1b[c", b"\x1b[?62;22c"), (b"\x1b[5n", b"\x1b[0n"))
+QUESTIONS = (CURSOR_REPORT, *dict(QUERY_REPLIES))
+QUESTION = re.compile(b"|".join(re.escape(q) for q in QUESTIONS))
+
+
+def cut_short(data):
+    """How many bytes at the end of `data` may begin a question."""
+    for k in range(min(len(data), max(map(len, QUESTIONS)) - 1), 0, -1):
+        if any(q.startswith(data[-k:]) for q in QUESTIONS):
+            return k
+    return 0
 
 
 class Answers:
-    """Answers the program's questions as a terminal does: once it has read
-    them."""
+    """Answers the program's questions as a terminal does (xterm: REP after
+    any glyph), in order, once it has read them. The cursor position comes
+    from a terminal of its own fed with everything read."""
 
     def __init__(self, fd):
-        self.fd, self.tail = fd, b""
+        self.fd, self.carry = fd, b""
+        self.term = vt.Terminal()
 
     def read(self, data):
-        text = self.tail + data
-        for query, reply in QUERY_REPLIES:
-            i = text.find(query)
-            while i >= 0:
-                if i + len(query) > len(self.tail):  # not answered with the last read
-                    os.write(self.fd, reply)
-                i = text.find(query, i + 1)
-        self.tail = text[-4:]
+        text = self.carry + data
+        done = 0
+        for m in QUESTION.finditer(text):
+            self.term.feed(text[done:m.end()])
+            done = m.end()
+            if m.group() == CURSOR_REPORT:
+                os.write(self.fd, b"\x1b[%d;%dR" % (self.term.y + 1, self.term.x + 1))
+            else:
+                os.write(self.fd, dict(QUERY_REPLIES)[m.group()])
+        # A question cut short by the read is answered after the next one.
+        keep = cut_short(text[done:])
+        self.term.feed(text[done:len(text) - keep])
+        self.carry = text[len(text) - keep:]
 
 
 def chunks(fd, quiet, limit=10.0, answers=None):

@@ -20,6 +20,8 @@
 #include "console/exit_status.h"
 #include "console/keys.h"
 #include "posix/log_watch_posix.h"
+#include "posix/raw_modes.h"
+#include "posix/repeat_trial.h"
 #include "posix/signals.h"
 #include "posix/terminfo.h"
 #include "posix/wake_plan.h"
@@ -108,6 +110,8 @@ FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   return FrameWriter(cells, columns, rows, charset);
 }
 
+bool Set(const char* variable) { return variable != nullptr && *variable != '\0'; }
+
 int EscapeWait() {
   const char* text = std::getenv("ESCDELAY");
   if (text == nullptr || *text == '\0') return kEscapeWaitMs;
@@ -133,57 +137,42 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   output_.OpenOwn();
   QuerySize(output_fd, columns_, rows_);
 
-  raw_modes_ = saved_modes_;
-  raw_modes_.c_iflag &= ~(IXON       // Ctrl-S and Ctrl-Q are keys, not flow control
-                          | ICRNL    // Enter arrives as it is sent (CR)
-                          | INLCR | IGNCR
-                          | ISTRIP   // keep the eighth bit: UTF-8
-                          | BRKINT   // a line break condition sends no signal
-                          | PARMRK | INPCK);
-  raw_modes_.c_oflag &= ~OPOST;      // LF is a plain move down; the writer sends CR
-  raw_modes_.c_lflag &= ~(ECHO       // keys are not shown
-                          | ICANON   // bytes come as they are typed, not by lines
-                          | ISIG     // Ctrl-C arrives as a key (the PC's Ctrl-Break)
-                          | IEXTEN); // Ctrl-V and Ctrl-O arrive as keys too
-  raw_modes_.c_cc[VMIN] = 1;         // a read returns as soon as a byte is there
-  raw_modes_.c_cc[VTIME] = 0;
+  raw_modes_ = RawModes(saved_modes_);
   // Keys typed before the start stay, as in the PC's keyboard buffer.
   tcsetattr(input_fd, TCSADRAIN, &raw_modes_);
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  const char* screen_session = std::getenv("STY");
+  in_screen_ = Set(std::getenv("STY"));
+  in_tmux_ = Set(std::getenv("TMUX"));
   // A code page 437 terminal (a board caller's program, ANSI.SYS and its
   // heirs) may print a device control string or a query it does not know:
   // it is asked nothing, and its cursor's shape is left alone.
-  const bool asks = !linux_console_ && charset != Charset::kCp437;
-  paces_frames_ = asks;
-  ask_status_ = asks && term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
-                screen_session != nullptr && *screen_session != '\0';
+  asks_ = !linux_console_ && charset != Charset::kCp437;
+  paces_frames_ = asks_;
+  ask_status_ = asks_ && term != nullptr && std::strncmp(term, "screen", 6) == 0 && in_screen_;
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);
-  // The terminal's shortcuts, as its description names them.
-  writer_.SetCapabilities(TerminfoCapabilities(term));
+  // The terminal's shortcuts, as its description names them and a
+  // multiplexer in between honours them; REP only once the terminal has
+  // shown that it repeats (the trial that goes with the first frame).
+  caps_ = WithinMultiplexers(TerminfoCapabilities(term), in_screen_, in_tmux_);
+  terminal::Capabilities safe = caps_;
+  safe.repeat = terminal::RepeatGlyphs::kNone;
+  writer_.SetCapabilities(safe);
 
   // Until the program first clears the screen, its cursor is wherever the
   // terminal's stood; ESC 8 brings it back there.
   cursor_ = Cursor{1, 1, CursorShape::kUnderline, true};
-  std::string start = "\x1b" "7\x1b[?7l";
-  if (asks) {
-    start += kQueries;
-    reply_awaited_ = true;
-    decoder_options_.expect_replies = true;
-  }
   try {
-    WriteAll(start);
+    WriteAll("\x1b" "7\x1b[?7l");
   } catch (const RunEnded& ended) {
     // A signal broke the first write: the run ends at its first wait, once
     // the console is whole (a constructor that throws has no destructor).
     if (ended.exit_code == console::kExitBreak) SetSignal(SignalFlag::kInterrupt);
     else SetEndingSignal(ended.exit_code - console::kExitSignalBase);
   }
-  queries_sent_ms_ = NowMs();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -263,12 +252,45 @@ void TerminalConsole::Flush() {
   SendFrame();
 }
 
+std::string TerminalConsole::StartQueries() {
+  if (!asks_ || queries_sent_) return "";
+  std::string bytes;
+  // The trial of REP goes where this frame draws, so that it leaves no
+  // mark (the questions wait for a frame that draws); its answers come
+  // before the device attributes.
+  if (charset_ == Charset::kUtf8 && caps_.repeat != terminal::RepeatGlyphs::kNone) {
+    trial_place_ = writer_.TwoCellsDrawnNext(cells_);
+    if (!trial_place_) return "";
+    bytes += RepeatTrial(*trial_place_);
+    events_.cursor_reports_awaited = kRepeatTrialReports;
+    writer_.LoseTrack();
+  }
+  queries_sent_ = true;
+  reply_awaited_ = true;
+  decoder_options_.expect_replies = true;
+  queries_sent_ms_ = NowMs();
+  return bytes + kQueries;
+}
+
+void TerminalConsole::TakeTrialReports() {
+  if (!trial_place_ || events_.cursor_reports_awaited > 0) return;
+  // Drawn without REP so far; from the next frame on, as the terminal showed.
+  terminal::Capabilities caps = caps_;
+  caps.repeat = RepeatSeen(events_.cursor_reports, *trial_place_);
+  writer_.SetCapabilities(WithinMultiplexers(caps, in_screen_, in_tmux_));
+  trial_place_.reset();
+  events_.cursor_reports.clear();
+}
+
 void TerminalConsole::SendFrame() {
   frame_due_ = false;
+  // The start's questions go with the first frame, in one round trip; it
+  // waits for no answer.
+  const std::string queries = StartQueries();
   std::string bytes = writer_.Render(cells_, cursor_);
   // Asked only once the terminal has shown that it answers (the start's
   // device attributes).
-  if (!bytes.empty() && paces_frames_ && !reply_awaited_ && !ending_) {
+  if (!bytes.empty() && paces_frames_ && queries_sent_ && !reply_awaited_ && !ending_) {
     frame_wait_ms_ = kFrameReplyWaitMs;
     if (frame_answered_)
       frame_wait_ms_ += static_cast<int>(std::min<size_t>(bytes.size(), 100000)) * kSlowestLinkMsPerByte;
@@ -276,7 +298,7 @@ void TerminalConsole::SendFrame() {
     frame_in_flight_ = true;
     frame_sent_ms_ = NowMs();
   }
-  WriteAll(bytes);
+  WriteAll(queries + bytes);
 }
 
 int TerminalConsole::FrameReplyLeft() const {
@@ -388,6 +410,7 @@ void TerminalConsole::Decode(bool idle) {
     events_.device_attributes = false;
     reply_awaited_ = false;
   }
+  TakeTrialReports();
   if (events_.repaint) {
     events_.repaint = false;
     if (!ending_) Repaint();

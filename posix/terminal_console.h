@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -86,6 +87,12 @@ class TerminalConsole : public console::Console {
   // run).
   bool ReadBytes();
   void Decode(bool idle);
+  // The start's questions, asked with the first frame: a trial of REP
+  // where that frame draws, the cursor's style, the device attributes.
+  std::string StartQueries();
+  // Once the trial's reports are in (or the device attributes have come
+  // without them), REP as far as the terminal showed it.
+  void TakeTrialReports();
   // Draws the screen's changes; on a terminal that answers, asks after
   // them whether it has read everything (DSR), so that no second frame is
   // sent while one is still on its way.
@@ -130,7 +137,14 @@ class TerminalConsole : public console::Console {
   std::deque<console::Input> keys_;
   terminal::DecoderOptions decoder_options_;
   terminal::TerminalEvents events_;
+  bool asks_ = false;           // the terminal is asked questions
+  bool queries_sent_ = false;   // the start's questions have gone
   bool reply_awaited_ = false;  // the start's queries not yet all answered
+  // The terminal's shortcuts, REP as its entry claims it; the trial's place
+  // while its reports are awaited.
+  terminal::Capabilities caps_;
+  bool in_screen_ = false, in_tmux_ = false;  // inside GNU screen, tmux
+  std::optional<terminal::TerminalCell> trial_place_;
   long queries_sent_ms_ = 0;    // when they went out
   int cursor_style_ = -1;       // the terminal's own, as it told it
   long last_byte_ms_ = 0;

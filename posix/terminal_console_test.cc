@@ -19,6 +19,9 @@
 #include <functional>
 #include <thread>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -45,6 +48,27 @@ using console::RunEnded;
 using console::kColumns;
 using console::kRows;
 namespace {
+
+// Environment variables set for a console made while this lives.
+class ScopedEnvironment {
+ public:
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+  // Sets `name` to `value`, or unsets it when `value` is null.
+  void Set(const std::string& name, const char* value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
@@ -148,18 +172,25 @@ class TerminalConsoleTest : public ::testing::Test {
 };
 
 TEST_F(TerminalConsoleTest, TakesOverWithoutClearingAndGivesTheTerminalBack) {
-  // The cursor's place saved, auto-wrap off, and two queries: the cursor
-  // style, and the device attributes that tell when no more replies come.
-  EXPECT_EQ(Output(), "\x1b" "7\x1b[?7l\x1bP$q q\x1b\\\x1b[c");
+  // A terminal whose entry has no REP: there is nothing to try.
+  ScopedEnvironment environment;
+  environment.Set("TERM", "screen");
+  // The cursor's place saved and auto-wrap off; nothing asked yet.
+  console_.reset();
+  Output();
+  console_ = std::make_unique<TerminalConsole>(slave_, slave_);
+  EXPECT_EQ(Output(), "\x1b" "7\x1b[?7l");
   termios raw{};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_EQ(raw.c_oflag & OPOST, 0u);
 
+  // With the first frame, two queries: the cursor style, and the device
+  // attributes that tell when no more replies come.
   console_->SetCursor(Cursor{1, 1, CursorShape::kHidden, true});
   console_->Flush();
-  EXPECT_EQ(Output(), "\x1b[?25l");
+  EXPECT_EQ(Output(), "\x1bP$q q\x1b\\\x1b[c\x1b[?25l");
   console_->EnableMouse(true);
   EXPECT_EQ(Output(), "\x1b[?1036s\x1b[?1036h\x1b[?1000;1006h");
 
@@ -241,6 +272,7 @@ TEST_F(TerminalConsoleTest, CtrlCDiscardsTheKeysNoStepHasTaken) {
 // nothing.
 TEST_F(TerminalConsoleTest, RepliesAreAwaitedFromWhenTheQueriesWent) {
   Reopen();
+  console_->Flush();
   std::thread reply([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Type("\x1bP1$r2 q\x1b\\\x1b[?64;1c");
@@ -250,7 +282,7 @@ TEST_F(TerminalConsoleTest, RepliesAreAwaitedFromWhenTheQueriesWent) {
   EXPECT_FALSE(InputLeftInTheTerminal()) << "a late reply left for the shell";
 
   Reopen();
-  console_->Wait(350);
+  console_->Wait(350);  // with its first frame, the questions
   const auto start = std::chrono::steady_clock::now();
   console_.reset();
   const auto ended = std::chrono::steady_clock::now() - start;
@@ -459,8 +491,12 @@ TEST_F(TerminalConsoleTest, CursorShapeOnlyWhereTheTerminalToldIt) {
     std::string reply;
     bool shaped;
   };
+  ScopedEnvironment environment;
+  environment.Set("TERM", "screen");  // no REP: no trial
   for (const Case& c : {Case{"\x1bP1$r2 q\x1b\\\x1b[?62;22c", true}, Case{"\x1b[?1;2c", false}}) {
     Reopen();
+    console_->Flush();  // the questions go with the first frame
+    EXPECT_EQ(Output().rfind("\x1bP$q q\x1b\\\x1b[c", 0), 0u);
     Type(c.reply);
     EXPECT_FALSE(console_->KeyPressed());  // the replies are no keys
     console_->ClearScreen();
@@ -477,6 +513,74 @@ TEST_F(TerminalConsoleTest, CursorShapeOnlyWhereTheTerminalToldIt) {
     }
     console_ = std::make_unique<TerminalConsole>(slave_, slave_);
   }
+}
+
+constexpr char kTrialAtTheTopLeft[] =
+    "\x1b[1;1Hx\x1b[1b\x1b[6n\x1b[1;1H\xe2\x94\x80\x1b[1b\x1b[6n";
+
+// REP is used only as far as the terminal showed it works. A trial goes
+// with the first frame, which is drawn without REP; its reports decide
+// from the next frame on. A report is told from xterm's Ctrl-F3 (the same
+// form) by when it comes: before the device attributes.
+TEST_F(TerminalConsoleTest, RepeatOnlyAsFarAsTheTerminalShowedIt) {
+  struct Case {
+    std::string name;
+    const char* sty;
+    const char* tmux;
+    std::string replies;
+    bool trial, ascii, line;
+  };
+  const std::string any = "\x1b[1;3R\x1b[1;3R\x1b[?62;22c";
+  const std::vector<Case> cases = {
+      {"any glyph", nullptr, nullptr, any, true, true, true},
+      {"ASCII only", nullptr, nullptr, "\x1b[1;3R\x1b[1;2R\x1b[?62;22c", true, true, false},
+      {"the cursor did not move", nullptr, nullptr, "\x1b[1;2R\x1b[1;2R\x1b[?62;22c", true, false, false},
+      {"no reports", nullptr, nullptr, "\x1b[?62;22c", true, false, false},
+      {"reports after the attributes", nullptr, nullptr, "\x1b[?62;22c\x1b[1;3R\x1b[1;3R", true, false,
+       false},
+      {"inside tmux", nullptr, "/tmp/tmux-0/default,1,0", any, true, true, false},
+      {"inside GNU screen", "1.pts-0.host", nullptr, any, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment environment;
+    environment.Set("TERM", "xterm-256color");
+    environment.Set("STY", c.sty);
+    environment.Set("TMUX", c.tmux);
+    Reopen();
+    // Runs of 20 like glyphs, ASCII and a line, drawn anew in each frame.
+    const auto draw = [this](int row) {
+      console_->ClearScreen();
+      for (int column = 1; column <= 20; ++column) {
+        console_->SetCell(column, row, Cell{'x', 0x07});
+        console_->SetCell(column, row + 2, Cell{0xC4, 0x07});
+      }
+      console_->Flush();
+      return Output();
+    };
+    const std::string first = draw(3);
+    EXPECT_EQ(first.find(kTrialAtTheTopLeft), c.trial ? 0 : std::string::npos) << first;
+    EXPECT_EQ(first.find("\x1b[19b"), std::string::npos) << "REP before the trial's answer";
+    Type(c.replies);
+    EXPECT_FALSE(console_->KeyPressed()) << "a reply came as a key";
+    const std::string next = draw(7);
+    EXPECT_EQ(next.find("x\x1b[19b") != std::string::npos, c.ascii) << next;
+    EXPECT_EQ(next.find("\xe2\x94\x80\x1b[19b") != std::string::npos, c.line) << next;
+  }
+  Reopen();
+}
+
+// Where the first frame clears nothing (the missing-log window over what
+// the terminal showed), the trial goes where that frame draws.
+TEST_F(TerminalConsoleTest, TrialWhereTheFirstFrameDraws) {
+  ScopedEnvironment environment;
+  environment.Set("TERM", "xterm-256color");
+  Reopen();
+  for (int column = 20; column < 30; ++column) console_->SetCell(column, 8, Cell{' ', 0x4F});
+  console_->Flush();
+  const std::string first = Output();
+  EXPECT_EQ(first.find("\x1b[8;20Hx\x1b[1b\x1b[6n\x1b[8;20H"), 0u) << first;
+  Reopen();
 }
 
 // A click acts on its press; the release that follows a few milliseconds
@@ -574,9 +678,11 @@ TEST_F(TerminalConsoleTest, EightBitAltDInTheQuestion) {
 // question; frames drawn before its answer wait, and the answer (no key)
 // brings the newest screen as one frame.
 TEST_F(TerminalConsoleTest, FramesWaitForTheTerminalToCatchUp) {
+  console_->ClearScreen();
+  console_->Flush();  // the start's questions go
+  Output();
   Type("\x1b[?64;1c");  // the start's device attributes answered
   EXPECT_FALSE(console_->KeyPressed());
-  console_->ClearScreen();
   console_->SetCell(1, 1, Cell{'A', 0x07});
   console_->Flush();
   const std::string first = Output();

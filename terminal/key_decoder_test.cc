@@ -197,6 +197,47 @@ TEST(KeyDecoderTest, TerminalReplies) {
   EXPECT_EQ(Describe(out), Describe({K('1')}));
 }
 
+// A cursor position report and xterm's Ctrl-F3 (CSI 1 ; 5 R) have one form:
+// which it is, only the time it comes tells, which the caller gives as the
+// number of reports still awaited.
+TEST(KeyDecoderTest, CursorReportsOnlyWhileAwaited) {
+  struct Report {
+    std::string name;
+    std::string bytes;
+    int awaited;
+    std::vector<CursorReport> reports;
+    int awaited_after;
+    std::vector<Input> keys;
+  };
+  const std::vector<Report> cases = {
+      {"both awaited", "\x1b[3;5R\x1b[3;4R", 2, {{3, 5}, {3, 4}}, 0, {}},
+      {"one awaited, then keys", "\x1b[1;5Rx", 1, {{1, 5}}, 0, {K('x')}},
+      {"none awaited: Ctrl-F3", "\x1b[1;5Rx", 0, {}, 0, {K('x')}},
+      {"past the awaited one: Ctrl-F3", "\x1b[1;3R\x1b[1;5R", 1, {{1, 3}}, 0, {}},
+      // The device attributes come after every earlier answer: a terminal
+      // that does not report the cursor has said so by then.
+      {"attributes end the wait", "\x1b[1;3R\x1b[?62;22c\x1b[1;5R", 2, {{1, 3}}, 0, {}},
+      {"attributes alone", "\x1b[?62;22c\x1b[1;5R", 2, {}, 0, {}},
+      {"not a position", "\x1b[5R\x1b[1;2;3R\x1b[0;4R\x1b[1;2 R", 1, {}, 1, {}},
+      {"a number no terminal has", "\x1b[1;999999R", 1, {}, 1, {}},
+  };
+  DecoderOptions options;
+  options.expect_replies = true;
+  for (const Report& r : cases) {
+    std::vector<Input> out;
+    TerminalEvents events;
+    events.cursor_reports_awaited = r.awaited;
+    EXPECT_EQ(DecodeKeys(r.bytes, false, out, options, &events), r.bytes.size()) << r.name;
+    ASSERT_EQ(events.cursor_reports.size(), r.reports.size()) << r.name;
+    for (size_t i = 0; i < r.reports.size(); ++i) {
+      EXPECT_EQ(events.cursor_reports[i].row, r.reports[i].row) << r.name;
+      EXPECT_EQ(events.cursor_reports[i].column, r.reports[i].column) << r.name;
+    }
+    EXPECT_EQ(events.cursor_reports_awaited, r.awaited_after) << r.name;
+    EXPECT_EQ(Describe(out), Describe(r.keys)) << r.name;
+  }
+}
+
 TEST(KeyDecoderTest, ButtonReportsTellWhetherAButtonIsDown) {
   struct Report {
     std::string bytes;

@@ -191,8 +191,9 @@ class Emulator:
                     self.modes["alternate"] = on
                 else:
                     self.unhandled.append(params + final)
-        elif (final == "c" and not numbers) or (final == "n" and numbers == [5]):
-            self.queries.append(params + final)  # device attributes, device status
+        elif (final == "c" and not numbers) or (final == "n" and numbers in ([5], [6])):
+            # device attributes, device status, cursor position
+            self.queries.append(params + final)
         elif final in "sr" and private and numbers == [1036]:
             pass  # the question's Alt keys: XTSAVE, XTRESTORE of metaSendsEscape
         elif final == "]":
