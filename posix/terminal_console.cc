@@ -3,7 +3,6 @@
 #include "posix/terminal_console.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@
 #include "console/exit_status.h"
 #include "console/keys.h"
 #include "posix/log_watch_posix.h"
-#include "posix/raw_modes.h"
+#include "posix/terminal_settings.h"
 #include "posix/repeat_trial.h"
 #include "posix/signals.h"
 #include "posix/terminfo.h"
@@ -49,10 +48,6 @@ namespace {
 static_assert(console::kExitHangUp == console::kExitSignalBase + SIGHUP);
 static_assert(console::kExitTerminated == console::kExitSignalBase + SIGTERM);
 
-// How long a lone ESC waits for the rest of an escape sequence, unless
-// ESCDELAY (milliseconds, as curses reads it) says otherwise.
-constexpr int kEscapeWaitMs = 50;
-constexpr int kLongestEscapeWaitMs = 10000;
 // How long a click's release is waited for once the click has acted, so
 // that no report is left for the shell.
 constexpr int kReleaseWaitMs = 300;
@@ -96,29 +91,10 @@ long NowMs() {
   return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// The terminal's size; 80 x 25 when it does not say.
-void QuerySize(int fd, int& columns, int& rows) {
-  winsize size{};
-  columns = kColumns, rows = kRows;
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
-    columns = size.ws_col, rows = size.ws_row;
-}
-
 FrameWriter MakeWriter(const Screen& cells, int fd, Charset charset) {
   int columns, rows;
   QuerySize(fd, columns, rows);
   return FrameWriter(cells, columns, rows, charset);
-}
-
-bool Set(const char* variable) { return variable != nullptr && *variable != '\0'; }
-
-int EscapeWait() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text == nullptr || *text == '\0') return kEscapeWaitMs;
-  char* end = nullptr;
-  const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > kLongestEscapeWaitMs) return kEscapeWaitMs;
-  return static_cast<int>(ms);
 }
 
 }  // namespace
@@ -143,8 +119,8 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
 
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  in_screen_ = Set(std::getenv("STY"));
-  in_tmux_ = Set(std::getenv("TMUX"));
+  in_screen_ = IsSet("STY");
+  in_tmux_ = IsSet("TMUX");
   // A code page 437 terminal (a board caller's program, ANSI.SYS and its
   // heirs) may print a device control string or a query it does not know:
   // it is asked nothing, and its cursor's shape is left alone.
