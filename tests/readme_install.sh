@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's Installing section typed in a fresh clone (of the committed
 # HEAD of SOURCE_DIR): every line of its sh blocks in order, as a sysop
-# types them. Lines starting with sudo run through sudo where the test is
+# types them, each printing no compiler or CMake warning. Lines starting with sudo run through sudo where the test is
 # not root, and as they are, without sudo, where it is root (as the README
 # tells root to type them). What the test leaves out or stages, and why:
 # - apt-get update and apt-get install run only when a package they name is
@@ -83,6 +83,8 @@ while IFS= read -r line; do
   esac
   echo "readme_install: $line"
   bash -c "set -e; $line" >"$out" 2>&1 </dev/null || { cat "$out" >&2; fail "'$line' failed"; }
+  # The Release build as the README gives it prints no warning.
+  if grep -E ': warning:|CMake Warning' "$out" >&2; then fail "'$line' printed warnings"; fi
   case $line in
     *"cmake --install "*)
       for path in /usr/local/bin/busyplot /usr/local/share/man/man1/busyplot.1.gz \

@@ -52,9 +52,19 @@ cmake --build "$build/main" -j "$jobs"
 # A test process that wine fails to start (seen once in a fresh prefix: no
 # output at all, 0.01 s) gets one more run; a test that fails twice fails.
 ctest --test-dir "$build/main" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2
-# The zip as the README makes it: a Release build, then cpack -G ZIP, which
-# strips busyplot.exe; its contents and imports checked.
-cmake -S . -B "$build/release" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build/release" -j "$jobs" >/dev/null
-tests/windows/check_zip.sh "$build/release"
+# The zip as the README makes it: its On Windows block typed in a fresh
+# clone of the committed tree, which must print no compiler or CMake
+# warning; then the zip's contents and imports checked.
+git clone -q "$root" "$scratch/clone"
+commands=$(awk '/^## On Windows/ {inside = 1} inside && /^```sh$/ {block = 1; next}
+                block && /^```$/ {exit} block {print}' README.md)
+grep -q 'cpack -G ZIP' <<<"$commands" || { echo "windows: the README's On Windows block makes no zip" >&2; exit 1; }
+echo "windows: the README's Release build and zip, in a fresh clone"
+(cd "$scratch/clone" && bash -ec "$commands") >"$scratch/release.log" 2>&1 ||
+  { cat "$scratch/release.log" >&2; echo "windows: the README's Release build failed" >&2; exit 1; }
+if grep -E ': warning:|CMake Warning' "$scratch/release.log" >&2; then
+  echo "windows: the README's Release build printed warnings" >&2
+  exit 1
+fi
+release=$(sed -n 's/^cmake --build \([^ ]*\).*/\1/p' <<<"$commands")
+tests/windows/check_zip.sh "$scratch/clone/$release"
