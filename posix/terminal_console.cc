@@ -126,7 +126,9 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   // it is asked nothing, and its cursor's shape is left alone.
   asks_ = !linux_console_ && charset != Charset::kCp437;
   paces_frames_ = asks_;
-  ask_status_ = asks_ && term != nullptr && std::strncmp(term, "screen", 6) == 0 && in_screen_;
+  // Screen is known by STY: it is often started with another TERM
+  // (-T xterm-256color), and holds a lone ESC all the same.
+  ask_status_ = asks_ && in_screen_;
   decoder_options_.cp437_bytes = charset == Charset::kCp437;
   // The cursor's shape is changed only once the terminal has told its own.
   writer_.SetCursorShapes(false);

@@ -603,7 +603,8 @@ TEST_F(TerminalConsoleTest, ClickReleaseIsConsumed) {
 // terminal it runs in sends more. Under screen the question asks that
 // terminal for its status whenever no byte has come for a moment, and the
 // reply brings the ESC along; a terminal that never answers is asked once.
-// Outside screen nothing is asked.
+// Outside screen nothing is asked. Screen is known by STY, whatever TERM
+// it was started with (-T xterm-256color).
 TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
   const std::string ask = "\x1bP\x1b[5n\x1b\\";
   const char* term = std::getenv("TERM");
@@ -629,6 +630,7 @@ TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
   };
   struct Case {
     const char* name;
+    const char* term;
     const char* sty;
     std::string reply;
     int listen_ms;
@@ -636,13 +638,15 @@ TEST_F(TerminalConsoleTest, UnderScreenTheQuestionAsksTheOuterTerminal) {
     int asked;
   };
   const Case cases[] = {
-      {"screen, ESC held until the reply", "1.pts-0.host", "\x1b\x1b[0n", 400, 27, 1},
-      {"screen, the outer terminal silent", "1.pts-0.host", "", 1500, 'y', 1},
-      {"no screen", nullptr, "\x1b[0n", 400, 'y', 0},
+      {"screen, ESC held until the reply", "screen", "1.pts-0.host", "\x1b\x1b[0n", 400, 27, 1},
+      {"screen under xterm's TERM", "xterm-256color", "1.pts-0.host", "\x1b\x1b[0n", 400, 27, 1},
+      {"screen, the outer terminal silent", "screen", "1.pts-0.host", "", 1500, 'y', 1},
+      {"no screen", "screen", nullptr, "\x1b[0n", 400, 'y', 0},
+      {"no screen, xterm's TERM", "xterm-256color", nullptr, "\x1b[0n", 400, 'y', 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    setenv("TERM", "screen", 1);
+    setenv("TERM", c.term, 1);
     if (c.sty) setenv("STY", c.sty, 1);
     else unsetenv("STY");
     Reopen();
