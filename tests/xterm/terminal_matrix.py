@@ -2,7 +2,9 @@
 """busyplot in real terminal emulators under Xvfb, driven by real X key and
 mouse events (XTEST, through xdotool): xterm with its default resources,
 xterm on a light background, rxvt-unicode, st, mlterm, and tmux and GNU
-screen inside xterm. Each terminal has an Xvfb display of its own, so that
+screen inside xterm; GNU screen with -T xterm-256color, rxvt-unicode under
+TERM=xterm-256color and mosh over loopback (client in xterm), whose TERM
+claims more than they have. Each terminal has an Xvfb display of its own, so that
 the terminals run side by side; without a window manager the focus follows
 the pointer, which is kept over the terminal's window.
 
@@ -10,6 +12,9 @@ In each terminal, for every answer to the exit question (the typical log,
 hour 0 raised in edit mode, F10), one run of busyplot checks:
   - the exit code and TIMELOG.BBS byte for byte afterwards (saved or not,
     as the answer means);
+  - for the set-ups in REFERENCE, in the first run: the first screen and
+    the screen after each key, cell for cell against the same states in
+    the reference set-up (the same emulator and font under a true TERM);
   - nothing left in the tty's input after the run (what the shell would
     read next: the release of a fast click, a stray answer);
   - the cursor shape the terminal reports (DECRQSS) the same after the run
@@ -74,7 +79,33 @@ TERMINALS = {
     "screen": (["xterm", "screen"], lambda run, d: XTERM + [
         "-e", "screen", "-c", os.path.join(d, "screenrc"), "-S", _session_name(),
         "sh", run]),
+    # Set-ups whose TERM claims more than the terminal has: no REP, and in
+    # screen no background-colour erase either.
+    "screen-xterm": (["xterm", "screen"], lambda run, d: XTERM + [
+        "-e", "screen", "-T", "xterm-256color", "-c", os.path.join(d, "screenrc"),
+        "-S", _session_name(), "sh", run]),
+    "urxvt-xterm": (["urxvt"], lambda run, d: [
+        "urxvt", "-geometry", "80x25+0+0", "-fn", "xft:DejaVu Sans Mono:size=11",
+        "-tn", "xterm-256color", "-e", "sh", run]),
+    # mosh over loopback, its client in xterm: the server runs the script
+    # (it starts its command in HOME; the script changes to its directory).
+    "mosh": (["xterm", "mosh-server", "mosh-client"], lambda run, d: XTERM + [
+        "-e", "sh", "-c", MOSH_SCRIPT, "sh", run]),
 }
+
+MOSH_SCRIPT = """\
+set -- $(mosh-server new -i 127.0.0.1 -- sh "$1" 2>mosh-server.err | grep '^MOSH CONNECT')
+[ "$1" = MOSH ] || { echo 'mosh-server gave no port' >&2; exit 98; }
+MOSH_KEY=$4 exec mosh-client 127.0.0.1 "$3"
+"""
+
+# The set-ups whose screens are compared cell for cell, each with the one
+# whose screens it must match: the same emulator and font, a TERM that is
+# all true.
+REFERENCE = {"screen-xterm": "xterm", "mosh": "xterm", "urxvt-xterm": "urxvt"}
+
+# The states compared: the first screen, then the screen after each key.
+STATE_KEYS = ("F3", "Up", "Escape", "F10")
 
 # The answers: a name, the xdotool steps ("key:NAME", "click:BUTTON",
 # "pause:SECONDS"), whether the run saves.
@@ -195,6 +226,7 @@ class Matrix:
         self.screenshot = screenshot
         self.dir = tempfile.mkdtemp(prefix="busyplot-matrix-%s-" % name)
         self.results = {}  # check -> "ok" / "FAIL: ..." / "n/a: ..."
+        self.states = {}  # state -> cells, from the first run
         self.notes = []
 
     # -- the terminal
@@ -319,11 +351,16 @@ class Matrix:
                 raise AssertionError("busyplot never started")
             time.sleep(0.02)
         picture = self.settled_picture(before, "the start")
+        first = not self.states
         if name == ANSWERS[0][0]:
             self.check_graph(picture)
-        for key in ("F3", "Up", "Escape", "F10"):
+        if first:
+            self.states["start"] = self.cells()
+        for key in STATE_KEYS:
             self.display.run("xdotool", "key", key)
             picture = self.settled_picture(picture, key)
+            if first:
+                self.states[key] = self.cells()
         for step in steps:
             self.press(step, picture)
         want = raised.log.encode() if saves else log.encode()
@@ -373,6 +410,11 @@ class Matrix:
                     for y in range(2, height - 2) for x in range(2, width - 2))
         self.results["graph on light background"] = (
             "ok" if white == 0 else "FAIL: %d pixels of the white background in the graph" % white)
+
+    def cells(self):
+        """The window's 80 x 25 cells now."""
+        from charsets import cells_of  # it imports this module
+        return cells_of(*window_pixels(self.display, self.window, self.path("cells.ppm")))
 
     def end_run(self):
         """Kills a run that has not ended, and waits for the script to note
@@ -433,6 +475,34 @@ def run_terminal(name, busyplot, answers, screenshot, keep):
     return matrix
 
 
+def compare_states(matrices):
+    """Every state of a set-up in REFERENCE, cell for cell against the same
+    state in its reference set-up."""
+    from charsets import CURSOR_CELL, differences
+    by_name = {m.name: m for m in matrices}
+    for m in matrices:
+        reference = by_name.get(REFERENCE.get(m.name))
+        if reference is None:
+            continue
+        check = "cells as in %s" % reference.name
+        if not reference.states or not m.states:
+            m.results[check] = "FAIL: no screens from %s" % (
+                m.name if not m.states else reference.name)
+            continue
+        wrong = []
+        for state, want in reference.states.items():
+            got = m.states.get(state)
+            if got is None:
+                wrong.append("%s: no screen" % state)
+                continue
+            # The cursor, on the question's answer field, is drawn as each
+            # terminal draws it.
+            found = differences(got, want, CURSOR_CELL if state == "F10" else ())
+            if found:
+                wrong.append("%s: %d cells, %s" % (state, len(found), "; ".join(found[:3])))
+        m.results[check] = "ok" if not wrong else "FAIL: " + " / ".join(wrong)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--busyplot", required=True)
@@ -443,6 +513,10 @@ def main():
                         help="a directory for the screen of every failed run")
     args = parser.parse_args()
     names = args.terminals.split(",")
+    # A compared set-up runs with its reference.
+    for name in list(names):
+        if name in REFERENCE and REFERENCE[name] not in names:
+            names.append(REFERENCE[name])
     answers = [a for a in ANSWERS if args.answers is None or a[0] in args.answers.split(";")]
     needed = {"Xvfb", "xdotool", "xwd", "import", "faketime"}
     for name in names:
@@ -457,6 +531,7 @@ def main():
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(len(names)) as pool:
         matrices = list(pool.map(lambda n: run_terminal(n, busyplot, answers, screenshot, keep), names))
+    compare_states(matrices)
     checks = []
     for m in matrices:
         for check in m.results:
