@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Output economy of busyplot on a terminal: for each step of a fixed script
 on a sample log, the bytes written to the terminal against the exact fewest
-bytes that make the same change of the screen in reading order (bench/
-exact_bound.h says how) and a floor (the changed glyphs alone); then the time
+bytes that make the same change of the screen in reading order and down
+the columns (bench/exact_bound.h says how), the better of the two, and a
+floor (the changed glyphs alone); then the time
 to the first full frame and the peak memory next to a minimal program that
 writes one full screen, and the wake-ups while idle; with --follow, the time
 from a write of the log to the frame that shows it.
 
     bench/bench.py BUSYPLOT MAKE_SAMPLE_LOG EXACT_BOUND [MINIMAL_SCREEN]
+
+The terminal is the one BUSYPLOT_BENCH_TERM names (xterm-256color when it
+is unset): the program runs with that TERM, and the bounds use the
+shortcuts of its terminfo entry.
 """
 
 import curses
@@ -29,7 +34,7 @@ import time
 
 import vt
 
-TERM = "xterm-256color"
+TERM = os.environ.get("BUSYPLOT_BENCH_TERM") or "xterm-256color"
 
 FAKE_DATE = "@2026-12-22 12:00:00"
 
@@ -71,12 +76,13 @@ SCRIPT = [
 
 def capabilities(term):
     """Background-colour erase, ECH and REP, in the forms xterm sends them,
-    from the terminfo entry of `term`."""
+    from the terminfo entry of `term`. REP is of any glyph (2): the
+    benchmark's terminal, as xterm, repeats every glyph; 0 without it."""
     with open(os.devnull, "w") as null:
         curses.setupterm(term, null.fileno())
     return (curses.tigetflag("bce") > 0,
             curses.tigetstr("ech") == b"\x1b[%p1%dX",
-            curses.tigetstr("rep") == b"%p1%c\x1b[%p2%{1}%-%db")
+            2 if curses.tigetstr("rep") == b"%p1%c\x1b[%p2%{1}%-%db" else 0)
 
 
 class Yardstick:
@@ -90,7 +96,8 @@ class Yardstick:
     def bound(self, before, after, cursor, pen, clear_allowed, end):
         """before/after: rows of looks (glyph None: unknown); cursor (x, y)
         with x = columns for an unknown column, or None for an unknown
-        place; pen (fg, bg); end (x, y) or None. Returns (exact, floor)."""
+        place; pen (fg, bg); end (x, y) or None. Returns the row-order and
+        column-order minimums and the floor."""
         rows, columns = len(after), len(after[0])
         glyphs = {" ": 0}
         lengths = [1]
@@ -118,8 +125,8 @@ class Yardstick:
             f"{' '.join(map(str, lengths))}\n{b}\n{a}\n")
         self.proc.stdin.write(request)
         self.proc.stdin.flush()
-        exact, floor = map(int, self.proc.stdout.readline().split())
-        return exact, floor
+        row_order, column_order, floor = map(int, self.proc.stdout.readline().split())
+        return row_order, column_order, floor
 
     def close(self):
         self.proc.stdin.close()
@@ -236,12 +243,12 @@ class Screen:
 
     def weigh(self, events, yard):
         """One step's events (bytes written, the screen forgotten, a new
-        size) applied in order; returns the step's bytes, and the sums of
-        the exact bounds and floors of each write seen (a step may flush
-        several times: the save window's stages, the help window's
-        blinking)."""
+        size) applied in order; returns the step's bytes, and the sums over
+        each write seen of the row-order and column-order minimums, of the
+        better of the two, and of the floors (a step may flush several
+        times: the save window's stages, the help window's blinking)."""
         term = self.term
-        total = exact = floor = 0
+        total = row_order = column_order = better = floor = 0
         for kind, what in events:
             if kind == "forget":
                 term.forget()  # a garbled screen: nothing is known
@@ -269,13 +276,15 @@ class Screen:
                 modes += len(b"\x1b[?25h")
             clears = b"\x1b[2J" in chunk
             end = (term.x, term.y) if term.cursor_visible else None
-            e, f = yard.bound(before, term.looks(), cursor, pen, self.cleared or clears, end)
+            r, c, f = yard.bound(before, term.looks(), cursor, pen, self.cleared or clears, end)
             self.cleared = self.cleared or clears
             self.place_known = self.place_known or re.search(rb"\x1b\[[0-9;]*H", chunk) is not None
-            exact += e + modes
+            row_order += r + modes
+            column_order += c + modes
+            better += min(r, c) + modes
             floor += f + modes
             total += len(chunk)
-        return total, exact, floor
+        return total, row_order, column_order, better, floor
 
 
 def economy(busyplot, workdir, yard):
@@ -394,7 +403,7 @@ def slow_link(busyplot, workdir, rate, yard):
         term.feed(data)
         if term.looks() != old:
             shown = t
-    ideal, _ = yard.bound(before, term.looks(), cursor, pen, True, None)
+    ideal = min(yard.bound(before, term.looks(), cursor, pen, True, None)[:2])
     os.kill(pid, signal.SIGTERM)
     read_quiet(fd, 0.3)
     os.waitpid(pid, 0)
@@ -508,18 +517,21 @@ def main():
         yard.close()
         bce, ech, rep = yard.caps
         print(f"TERM={TERM}: bce {'yes' if bce else 'no'}, ECH {'yes' if ech else 'no'}, "
-              f"REP {'yes' if rep else 'no'}")
-        print(f"{'step':<18}{'bytes':>8}{'exact':>8}{'floor':>8}{'ratio':>8}")
+              f"REP {'of any glyph' if rep else 'no'}")
+        print("ratio: the bytes against the better bound (each write's smaller one)")
+        print(f"{'step':<18}{'bytes':>8}{'rows':>8}{'columns':>8}{'better':>8}{'floor':>8}"
+              f"{'ratio':>8}")
 
-        def line(name, n, exact, floor):
-            ratio = n / exact if exact else float("nan")
-            print(f"{name:<18}{n:>8}{exact:>8}{floor:>8}{ratio:>8.2f}")
+        def line(name, n, row_order, column_order, better, floor):
+            ratio = n / better if better else float("nan")
+            print(f"{name:<18}{n:>8}{row_order:>8}{column_order:>8}{better:>8}{floor:>8}"
+                  f"{ratio:>8.2f}")
 
-        for name, n, exact, floor, _ in rows:
-            line(name, n, exact, floor)
-        for title, pick in (("edit keys", lambda r: r[4]), ("all steps", lambda r: True)):
+        for name, *figures, _ in rows:
+            line(name, *figures)
+        for title, pick in (("edit keys", lambda r: r[6]), ("all steps", lambda r: True)):
             chosen = [r for r in rows if pick(r)]
-            line(title, *(sum(r[k] for r in chosen) for k in (1, 2, 3)))
+            line(title, *(sum(r[k] for r in chosen) for k in range(1, 6)))
         print()
         print("Right held 3 s in edit mode on a slow link (a reader that answers DSR):")
         for rate, shown, ideal, sent in links:

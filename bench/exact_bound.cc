@@ -8,6 +8,10 @@ namespace bench {
 namespace {
 
 constexpr long kInf = LONG_MAX / 4;
+// The strips of the column-order minimum: from a bar's width to a bar's
+// and its gap's.
+constexpr int kMinStrip = 2;
+constexpr int kMaxStrip = 3;
 
 int Cuf(int n) { return 3 + (n > 1 ? Digits(n) : 0); }  // also CUB, CUD, CUU
 int Cha(int c) { return 3 + (c > 0 ? Digits(c + 1) : 0); }  // also VPA
@@ -18,9 +22,16 @@ int Cup(int r, int c) {
 int Ech(int n) { return 3 + (n > 1 ? Digits(n) : 0); }
 int Rep(int n) { return 3 + (n > 1 ? Digits(n) : 0); }
 
-// The writer repeats only glyphs of one ASCII byte (some terminals that
-// claim REP repeat nothing else).
+// Some terminals that claim REP repeat only glyphs of one ASCII byte.
 bool Repeatable(const Problem& problem, int glyph) {
+  switch (problem.caps.rep) {
+    case Repeat::kNone:
+      return false;
+    case Repeat::kAscii:
+      break;
+    case Repeat::kAny:
+      return true;
+  }
   return problem.glyph_bytes[static_cast<size_t>(glyph)] == 1;
 }
 
@@ -56,9 +67,18 @@ class Solver {
         sgr_[static_cast<size_t>(a * pens_ + b)] = SgrCost(Fg(a), Bg(a), Fg(b), Bg(b));
   }
 
-  long Solve() {
+  // Where each stretch of the screen is written, in order: [lo, hi) of a
+  // row.
+  struct Segment {
+    int row, lo, hi;
+  };
+  void SetOrder(std::vector<Segment> order) { order_ = std::move(order); }
+
+  // The fewest bytes in the order set; with `clear`, a clear first is
+  // weighed too where it is allowed.
+  long Solve(bool clear = true) {
     long best = Run(p_.before, PenIndex(p_.fg, p_.bg), 0);
-    if (p_.clear_allowed) {
+    if (p_.clear_allowed && clear) {
       const int from = PenIndex(p_.fg, p_.bg);
       for (size_t bi = 0; bi < bgs_.size(); ++bi) {
         if (!p_.caps.bce && bgs_[bi] != kDefault) continue;
@@ -90,13 +110,13 @@ class Solver {
     const int x0 = p_.y < 0 ? cols_ : p_.x;
     states[static_cast<size_t>(x0 * pens_ + pen)] = cost;
     int y = p_.y;
-    for (int r = 0; r < p_.rows; ++r) {
+    for (const Segment& segment : order_) {
       bool changed = false;
-      for (int c = 0; c < cols_; ++c)
-        if (!(before[Cell(r, c)] == p_.after[Cell(r, c)])) changed = true;
+      for (int c = segment.lo; c < segment.hi; ++c)
+        if (!(before[Cell(segment.row, c)] == p_.after[Cell(segment.row, c)])) changed = true;
       if (!changed) continue;
-      states = Row(before, r, states, y);
-      y = r;
+      states = Row(before, segment, states, y);
+      y = segment.row;
     }
     long best = kInf;
     for (int x = 0; x <= cols_; ++x)
@@ -116,17 +136,20 @@ class Solver {
     int bg_index;
   };
 
-  std::vector<long> Row(const std::vector<Look>& before, int r, const std::vector<long>& in,
-                        int from_y) {
+  // The cells of one segment, the others of its row left as they are.
+  std::vector<long> Row(const std::vector<Look>& before, const Segment& segment,
+                        const std::vector<long>& in, int from_y) {
+    const int r = segment.row, lo = segment.lo, hi = segment.hi;
     const Look* t = &p_.after[Cell(r, 0)];
     const Look* b = &before[Cell(r, 0)];
     const int n = cols_;
     const int nb = static_cast<int>(bgs_.size());
     std::vector<bool> right(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) right[static_cast<size_t>(c)] = b[c] == t[c];
+    // Whether the segment's cells before c, and from c on, look right.
     std::vector<bool> prefix(static_cast<size_t>(n + 1), true), suffix(static_cast<size_t>(n + 1), true);
-    for (int c = 0; c < n; ++c) prefix[static_cast<size_t>(c + 1)] = prefix[static_cast<size_t>(c)] && right[static_cast<size_t>(c)];
-    for (int c = n - 1; c >= 0; --c) suffix[static_cast<size_t>(c)] = suffix[static_cast<size_t>(c + 1)] && right[static_cast<size_t>(c)];
+    for (int c = lo; c < hi; ++c) prefix[static_cast<size_t>(c + 1)] = prefix[static_cast<size_t>(c)] && right[static_cast<size_t>(c)];
+    for (int c = hi - 1; c >= lo; --c) suffix[static_cast<size_t>(c)] = suffix[static_cast<size_t>(c + 1)] && right[static_cast<size_t>(c)];
     // blank_run[bi][c]: target cells from c on that are blanks on bgs_[bi].
     std::vector<std::vector<int>> blank_run(static_cast<size_t>(nb), std::vector<int>(static_cast<size_t>(n + 1), 0));
     for (int bi = 0; bi < nb; ++bi)
@@ -134,19 +157,20 @@ class Solver {
         if (t[c].glyph == kBlankGlyph && t[c].bg == bgs_[static_cast<size_t>(bi)])
           blank_run[static_cast<size_t>(bi)][static_cast<size_t>(c)] = blank_run[static_cast<size_t>(bi)][static_cast<size_t>(c + 1)] + 1;
 
-    // The erases worth pending: in a background the row has blanks in, to
-    // the end of the line, or (with ECH) to a blank that needs erasing
-    // (an erase that ends elsewhere is never shorter nor of more use).
+    // The erases worth pending: in a background the segment has blanks
+    // in, to the end of the line where the segment ends there, or (with ECH)
+    // to a blank that needs erasing (an erase that ends elsewhere is never
+    // shorter nor of more use).
     std::vector<Erase> erases(1, Erase{0, 0});  // 0: none pending
     for (int bi = 0; bi < nb; ++bi) {
       if (!p_.caps.bce && bgs_[static_cast<size_t>(bi)] != kDefault) continue;
       bool any = false;
-      for (int c = 0; c < n; ++c)
+      for (int c = lo; c < hi; ++c)
         if (blank_run[static_cast<size_t>(bi)][static_cast<size_t>(c)] > 0) any = true;
       if (!any) continue;
-      erases.push_back({n, bi});
+      if (hi == n) erases.push_back({n, bi});
       if (!p_.caps.ech) continue;
-      for (int e = 1; e < n; ++e)
+      for (int e = lo + 1; e <= hi && e < n; ++e)
         if (blank_run[static_cast<size_t>(bi)][static_cast<size_t>(e - 1)] > 0 && !right[static_cast<size_t>(e - 1)])
           erases.push_back({e, bi});
     }
@@ -165,7 +189,7 @@ class Solver {
       if (k == 0) return static_cast<bool>(suffix[static_cast<size_t>(c)]);
       const Erase& e = erases[static_cast<size_t>(k)];
       return blank_run[static_cast<size_t>(e.bg_index)][static_cast<size_t>(c)] >= e.end - c &&
-             suffix[static_cast<size_t>(e.end)];
+             (e.end >= hi || suffix[static_cast<size_t>(e.end)]);
     };
 
     std::vector<long> out(static_cast<size_t>((n + 1) * pens_), kInf);
@@ -174,8 +198,8 @@ class Solver {
       long cost;
     };
     std::vector<Node> nodes;
-    for (int c = 0; c < n; ++c) {
-      // Entering the row here: the cells before must look right already.
+    for (int c = lo; c < hi; ++c) {
+      // Entering the segment here: its cells before must look right already.
       if (prefix[static_cast<size_t>(c)]) {
         for (int q = 0; q < pens_; ++q) {
           long best = kInf;
@@ -214,8 +238,8 @@ class Solver {
                               ? -1
                               : static_cast<int>(std::find(fgs_.begin(), fgs_.end(), want.fg) - fgs_.begin());
       int repeats = 0;  // the cells after c that look as c must
-      if (p_.caps.rep && Repeatable(p_, want.glyph))
-        while (c + 1 + repeats < n && t[c + 1 + repeats] == want) ++repeats;
+      if (Repeatable(p_, want.glyph))
+        while (c + 1 + repeats < hi && t[c + 1 + repeats] == want) ++repeats;
       for (const Node& node : nodes) {
         if (all_right_from(c, node.k)) Relax(out[static_cast<size_t>(c * pens_ + node.pen)], node.cost);
         // The glyph, then perhaps repeated.
@@ -228,17 +252,20 @@ class Solver {
             Relax(dp[slot(c + 1 + m, pen, live(node.k, c + 1 + m))], base + Rep(m));
         }
         // A move over cells that look right.
-        for (int c2 = c + 1; c2 < n && cell_right(c2 - 1, node.k); ++c2)
+        for (int c2 = c + 1; c2 < hi && cell_right(c2 - 1, node.k); ++c2)
           Relax(dp[slot(c2, node.pen, live(node.k, c2))], node.cost + ForwardMove(c, c2));
       }
     }
+    // After the segment's last cell: its end, or (at the line's end) a
+    // column not known.
     for (int q = 0; q < pens_; ++q)
-      for (int k = 0; k < k_count; ++k) Relax(out[static_cast<size_t>(n * pens_ + q)], dp[slot(n, q, k)]);
+      for (int k = 0; k < k_count; ++k) Relax(out[static_cast<size_t>(hi * pens_ + q)], dp[slot(hi, q, k)]);
     return out;
   }
 
   const Problem& p_;
   int cols_;
+  std::vector<Segment> order_;
   std::vector<int> fgs_, bgs_;
   int pens_ = 0;
   std::vector<int> sgr_;
@@ -286,7 +313,26 @@ int SgrCost(int fg, int bg, int to_fg, int to_bg) {
 Bound Minimum(const Problem& problem) {
   Bound bound;
   Solver solver(problem);
+  std::vector<Solver::Segment> rows;
+  for (int r = 0; r < problem.rows; ++r) rows.push_back({r, 0, problem.columns});
+  solver.SetOrder(rows);
   bound.row_order = solver.Solve();
+  // Down the screen in strips of a few columns (a bar's width, a window's
+  // side), each strip row by row, the strips from left to right; a clear
+  // first is weighed in reading order only (a drawing after a clear is
+  // cheapest row by row).
+  bound.column_order = LONG_MAX;
+  for (int width = kMinStrip; width <= kMaxStrip && width < problem.columns; ++width)
+    for (int offset = 0; offset < width; ++offset) {
+      std::vector<Solver::Segment> strips;
+      for (int lo = 0, hi = offset > 0 ? offset : width; lo < problem.columns;
+           lo = hi, hi = std::min(hi + width, problem.columns))
+        for (int r = 0; r < problem.rows; ++r) strips.push_back({r, lo, hi});
+      solver.SetOrder(strips);
+      bound.column_order = std::min(bound.column_order, solver.Solve(/*clear=*/false));
+    }
+  // One column: its rows are its strip.
+  if (bound.column_order == LONG_MAX) bound.column_order = bound.row_order;
   // Each changed glyph is sent; with REP, only one of each run of like
   // cells on a row need be.
   for (int r = 0; r < problem.rows; ++r) {
@@ -296,7 +342,7 @@ Bound Minimum(const Problem& problem) {
       if (a.glyph == kBlankGlyph) continue;
       int last = c;
       bool changed = !(a == problem.before[i]);
-      if (problem.caps.rep && Repeatable(problem, a.glyph))
+      if (Repeatable(problem, a.glyph))
         while (last + 1 < problem.columns && problem.after[i + static_cast<size_t>(last + 1 - c)] == a) {
           ++last;
           changed = changed || !(a == problem.before[i + static_cast<size_t>(last - c)]);

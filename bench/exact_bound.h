@@ -1,5 +1,5 @@
 // The fewest bytes that change a terminal's screen from one frame to
-// another, for the benchmark's yardstick. Two figures:
+// another, for the benchmark's yardstick. Three figures:
 //
 // - RowOrderMinimum: the exact minimum over every byte sequence that works
 //   through the screen in reading order (the cursor never moves back to a
@@ -9,7 +9,8 @@
 //     SGR colour changes (the changed parameters, or a reset with the new
 //       colours: ESC [ m, ESC [ 0 ; .. m);
 //     cursor moves: CUP, CHA, VPA, CUF, CUB, CUD, CUU, CR, LF, BS;
-//     REP (ESC [ n b) right after a glyph, where the terminal has it;
+//     REP (ESC [ n b) right after a glyph, where the terminal has it (of
+//       any glyph, or of one ASCII byte only);
 //     ECH (ESC [ n X) where it has it, and EL (ESC [ K): with at most one
 //       erase pending ahead of the cursor; they fill with the current
 //       background where the terminal has background-colour erase (bce),
@@ -18,6 +19,11 @@
 //       cleared, in the same colours as an erase.
 //   After writing the last column the cursor's column is taken as unknown
 //   (terminals differ there): only CR, CHA and CUP leave it.
+// - ColumnOrderMinimum: the same, over streams that work down the screen in
+//   vertical strips of two or three columns, at any offset (each strip row
+//   by row, the strips from left to right, one strip's cells never reached
+//   again once the next is begun; an EL only in the last strip; no clear):
+//   the order of a writer that draws bars down their columns.
 // - Floor: the bytes of every changed non-blank glyph, which any writer in
 //   any order must send; where the terminal has REP, of one glyph of each
 //   run of like cells on a row that holds a changed one.
@@ -48,10 +54,13 @@ struct Look {
   auto operator<=>(const Look&) const = default;
 };
 
+// Which glyphs REP repeats.
+enum class Repeat { kNone, kAscii, kAny };
+
 struct Capabilities {
   bool bce = false;
   bool ech = false;
-  bool rep = false;
+  Repeat rep = Repeat::kNone;
 };
 
 struct Problem {
@@ -73,6 +82,7 @@ struct Problem {
 
 struct Bound {
   long row_order = 0;
+  long column_order = 0;
   long floor = 0;
 };
 

@@ -117,11 +117,13 @@ long BruteForce(const Problem& p) {
         at(next, s.x) = Look{g, g == kBlankGlyph ? kAny : s.fg, s.bg};
         next.x = s.x + 1;
         next.started = true;
-        // REP repeats only a glyph of one ASCII byte.
-        next.repeatable = kGlyphBytes[static_cast<size_t>(g)] == 1 ? g : -1;
+        // REP repeats any glyph, or only one of one ASCII byte.
+        const bool repeats = p.caps.rep == Repeat::kAny ||
+                             (p.caps.rep == Repeat::kAscii && kGlyphBytes[static_cast<size_t>(g)] == 1);
+        next.repeatable = repeats ? g : -1;
         push(kGlyphBytes[static_cast<size_t>(g)], next);
       }
-      if (p.caps.rep && s.repeatable >= 0) {
+      if (s.repeatable >= 0) {
         const int g = s.repeatable;
         for (int m = 1; s.x + m <= n; ++m) {
           State next = s;
@@ -190,7 +192,8 @@ Problem RandomProblem(std::mt19937& random) {
   p.y = std::uniform_int_distribution<int>(-1, p.rows - 1)(random);
   p.fg = kColours[colour(random)];
   p.bg = kColours[colour(random)];
-  p.caps = {coin(random) == 1, coin(random) == 1, coin(random) == 1};
+  p.caps = {coin(random) == 1, coin(random) == 1,
+            static_cast<Repeat>(std::uniform_int_distribution<int>(0, 2)(random))};
   p.clear_allowed = coin(random) == 1;
   p.place_cursor = coin(random) == 1;
   p.end_x = std::uniform_int_distribution<int>(0, p.columns - 1)(random);
@@ -203,7 +206,7 @@ std::string Describe(const Problem& p) {
   std::string out = std::to_string(p.columns) + " " + std::to_string(p.rows) + " " +
                     std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.fg) +
                     " " + std::to_string(p.bg) + " " + std::to_string(p.caps.bce) + " " +
-                    std::to_string(p.caps.ech) + " " + std::to_string(p.caps.rep) + " " +
+                    std::to_string(p.caps.ech) + " " + std::to_string(static_cast<int>(p.caps.rep)) + " " +
                     std::to_string(p.clear_allowed) + " " + std::to_string(p.place_cursor) + " " +
                     std::to_string(p.end_x) + " " + std::to_string(p.end_y) + " 3\n1 1 3\n";
   for (const auto* frame : {&p.before, &p.after}) {
@@ -221,6 +224,7 @@ TEST(ExactBoundTest, EqualsTheBruteForceOnSmallFrames) {
     const Bound bound = Minimum(p);
     ASSERT_EQ(bound.row_order, BruteForce(p)) << Describe(p);
     EXPECT_LE(bound.floor, bound.row_order) << Describe(p);
+    EXPECT_LE(bound.floor, bound.column_order) << Describe(p);
   }
 }
 
@@ -244,16 +248,20 @@ TEST(ExactBoundTest, EachShortcutOnlyWhereTheTerminalHasIt) {
     long expected;
   };
   std::vector<Look> letters(20, Look{1, 1, kDefault});
+  std::vector<Look> lines(20, Look{2, 1, kDefault});
   std::vector<Look> blue(20, blank_blue);
   std::vector<Look> cleared(20, Look{kBlankGlyph, kAny, kDefault});
   const std::vector<Case> cases = {
       // ESC [ 31 m, a, ESC [ 19 b
-      {"a repeated glyph", {false, false, true}, letters, 5 + 1 + 5},
+      {"a repeated glyph", {false, false, Repeat::kAscii}, letters, 5 + 1 + 5},
+      // ESC [ 31 m, the line, ESC [ 19 b
+      {"a repeated line", {false, false, Repeat::kAny}, lines, 5 + 3 + 5},
+      {"no REP of a line beyond ASCII", {false, false, Repeat::kAscii}, lines, 5 + 3 * 20},
       {"no REP: every glyph", {}, letters, 5 + 20},
       // ESC [ 44 m, ESC [ K
-      {"an erase in blue", {true, false, false}, blue, 5 + 3},
+      {"an erase in blue", {true, false, Repeat::kNone}, blue, 5 + 3},
       // no bce: twenty blue blanks
-      {"no bce: blanks", {false, true, false}, blue, 5 + 20},
+      {"no bce: blanks", {false, true, Repeat::kNone}, blue, 5 + 20},
       {"an erase in the default colours", {}, cleared, 3},
   };
   for (const Case& c : cases) {
@@ -261,6 +269,27 @@ TEST(ExactBoundTest, EachShortcutOnlyWhereTheTerminalHasIt) {
     p.caps = c.caps;
     EXPECT_EQ(Minimum(p).row_order, c.expected) << c.name;
   }
+}
+
+// Bars of two colours: down their columns each colour is set once, across
+// the rows once a row.
+TEST(ExactBoundTest, BarsAreCheaperDownTheirColumns) {
+  Problem p;
+  p.columns = 6, p.rows = 4;
+  p.glyph_bytes = kGlyphBytes;
+  p.before.assign(24, Look{kBlankGlyph, kAny, kDefault});
+  p.after = p.before;
+  for (int r = 0; r < 4; ++r) {
+    p.after[static_cast<size_t>(r * 6 + 0)] = p.after[static_cast<size_t>(r * 6 + 1)] = {1, 1, kDefault};
+    p.after[static_cast<size_t>(r * 6 + 3)] = p.after[static_cast<size_t>(r * 6 + 4)] = {1, 9, kDefault};
+  }
+  const Bound bound = Minimum(p);
+  EXPECT_LT(bound.column_order, bound.row_order);
+  // One way down the columns (strips of three): ESC [ 31 m, then "aa" on each row, CR LF
+  // between; ESC [ 1 ; 4 H, ESC [ 91 m, "aa" on each row, LF BS BS between.
+  EXPECT_LE(bound.column_order, 5 + 4 * 2 + 3 * 2 + 6 + 5 + 4 * 2 + 3 * 3);
+  EXPECT_GE(bound.column_order, bound.floor);
+  EXPECT_EQ(bound.floor, 16);
 }
 
 TEST(ExactBoundTest, UnknownCellsAreDrawnAndAClearMayDoIt) {
