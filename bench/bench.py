@@ -44,12 +44,14 @@ CURSOR_SHAPE = b"\x1b[0 q"
 # What a step must send that is no drawing: terminal modes set, reset, saved
 # and restored (auto-wrap, mouse reporting, the meta key), queries (DA,
 # DECRQSS, DSR, and the start's trial of REP: a glyph, REP, a cursor report,
-# where the first frame draws) and the bell. Each one sent is in the bound as
-# it is, and so are the cursor's shape and visibility changes: the drawing's
-# economy is what is measured.
+# where the first frame draws), the bell and the Linux console's tone (its
+# pitch and length, ESC [ 10 ; n ] and ESC [ 11 ; n ], and their defaults
+# back). Each one sent is in the bound as it is, and so are the cursor's
+# shape and visibility changes: the drawing's economy is what is measured.
 MODES_AND_QUERIES = re.compile(
     rb"\x1b\[\?(?!25[hl])[0-9;]+[hlsr]|\x1b\[c|\x1b\[5n|\x1bP[^\x1b]*\x1b\\|\x07"
-    rb"|\x1b\[[0-9]+;[0-9]+H(?:x|\xe2\x94\x80)\x1b\[1b\x1b\[6n")
+    rb"|\x1b\[[0-9]+;[0-9]+H(?:x|\xe2\x94\x80)\x1b\[1b\x1b\[6n"
+    rb"|\x1b\[1[01](?:;[0-9]+)?\]")
 SMALL = (60, 20)
 
 # (name, keys or a size, edit key?)
