@@ -6,7 +6,8 @@ the columns (bench/exact_bound.h says how), the better of the two, and a
 floor (the changed glyphs alone); then the time
 to the first full frame and the peak memory next to a minimal program that
 writes one full screen, and the wake-ups while idle; with --follow, the time
-from a write of the log to the frame that shows it.
+from a write of the log to the frame that shows it; and the time a paste of
+1 MB of letters takes until the key after it is answered.
 
     bench/bench.py BUSYPLOT MAKE_SAMPLE_LOG EXACT_BOUND [MINIMAL_SCREEN]
 
@@ -471,6 +472,34 @@ def follow_latency(busyplot, workdir, log, original, writes=100):
     return times, idle
 
 
+def paste(busyplot, workdir, size=1 << 20):
+    """Seconds from the start of a paste of `size` letters in the graph to
+    the end of the run by the F10 sent right after it, and whether the run
+    ended as after an unchanged graph (no question about saving)."""
+    pid, fd = spawn([busyplot], workdir, env_for())
+    answers = Answers(fd)
+    read_quiet(fd, 0.3, answers=answers)
+    burst = bytes(ord("a") + i % 26 for i in range(size)) + F10
+
+    def write():
+        view = memoryview(burst)
+        while view:
+            try:
+                view = view[os.write(fd, view[:65536]):]
+            except OSError:
+                return
+
+    t0 = time.monotonic()
+    writer = threading.Thread(target=write)
+    writer.start()
+    shown = read_quiet(fd, 5.0, limit=60.0, answers=answers)
+    os.waitpid(pid, 0)
+    took = time.monotonic() - t0
+    writer.join()
+    os.close(fd)
+    return took, b"SAVE" not in shown
+
+
 def first_frame(argv, workdir, key_to_end):
     """Seconds from the start to the full first frame, and the peak memory."""
     t0 = time.monotonic()
@@ -552,6 +581,12 @@ def main():
                 continue
             print(f"  {way}: median {statistics.median(times) * 1000:.1f} ms, worst "
                   f"{max(times) * 1000:.1f} ms ({len(times)} writes shown of 100)")
+        print()
+
+        open(log, "wb").write(original)
+        took, unchanged = paste(busyplot, workdir)
+        print(f"1 MB of letters pasted in the graph, then F10: the run ended {took:.2f} s after "
+              f"the paste began{'' if unchanged else ' (but it asked to save a changed graph)'}")
         print()
 
         runs = 7

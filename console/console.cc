@@ -24,7 +24,7 @@ void Console::ClearScreen() {
 Input Console::ReadInput() {
   for (;;) {
     TakeChange();
-    Flush();
+    if (!KeyAlreadyWaiting()) Flush();
     const Input in = NextInput();
     if (in.kind == Input::Kind::kFileChanged) {
       NoteChange();

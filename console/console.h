@@ -135,6 +135,10 @@ class Console {
   // Blocks until input arrives.
   virtual Input NextInput() = 0;
   virtual bool InputWaiting() = 0;
+  // True when a key has already come and waits to be read: a key read then
+  // presents nothing, since that key's step follows at once and draws over
+  // it (a paste of a thousand letters draws once, after the last).
+  virtual bool KeyAlreadyWaiting() const { return false; }
   // True when a Ctrl-Break has come that no read has taken; then the run
   // is ending. A console of cells alone has no keys.
   virtual bool BreakPressed() { return false; }

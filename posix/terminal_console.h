@@ -55,6 +55,8 @@ class TerminalConsole : public console::Console {
  protected:
   console::Input NextInput() override;
   bool InputWaiting() override;
+  // Only keys already read and decoded count: no wait and no read.
+  bool KeyAlreadyWaiting() const override { return !keys_.empty(); }
   // Decode leaves a Ctrl-Break first among the keys; SIGINT is one too.
   bool BreakPressed() override {
     InputWaiting();

@@ -218,6 +218,29 @@ TEST_F(TerminalConsoleTest, KeysAsTheTerminalSendsThem) {
   EXPECT_FALSE(console_->KeyPressed());
 }
 
+TEST_F(TerminalConsoleTest, ABurstOfKeysIsDrawnOnceAfterItsLastKey) {
+  // A paste: every key writes its letter along the top row, as a run's
+  // step draws after each key.
+  std::string burst;
+  for (int i = 0; i < 300; ++i) burst += static_cast<char>('a' + i % 26);
+  burst += 'Z';
+  Output();
+  Type(burst);
+  for (size_t i = 0; i < burst.size(); ++i) {
+    ASSERT_EQ(console_->ReadWholeKey(), Input::Key(static_cast<uint8_t>(burst[i]))) << i;
+    console_->SetCell(static_cast<int>(i % kColumns) + 1, 1,
+                      Cell{static_cast<uint8_t>(burst[i]), 0x07});
+  }
+  EXPECT_FALSE(console_->KeyPressed());  // presents the screen: no key is left
+  const std::string row = burst.substr(burst.size() - kColumns);
+  const std::string top = row.substr(kColumns - burst.size() % kColumns) +
+                          row.substr(0, kColumns - burst.size() % kColumns);
+  const std::string out = Output();
+  EXPECT_NE(out.find(top), std::string::npos) << out;
+  // One frame of one row, not one frame a key (some kilobytes).
+  EXPECT_LT(out.size(), 3u * kColumns) << out;
+}
+
 TEST_F(TerminalConsoleTest, CtrlCIsCtrlBreak) {
   console_->SetCursor(Cursor{1, 1, CursorShape::kHidden, true});
   Output();

@@ -4,9 +4,12 @@ a lone ESC typed ahead of a function key is settled by its own wait and the
 function key stays whole. Ctrl-L repaints the whole screen in every state
 and is otherwise no key."""
 
+import os
+import threading
 import time
 
 import busyplot_terminal as bt
+from harness.pty_runner import KEY_BYTES
 
 
 class TypedAheadTest(bt.TerminalTest):
@@ -23,6 +26,29 @@ class TypedAheadTest(bt.TerminalTest):
         self.assert_exit(pane, 0)
         self.assert_modes_restored(pane)
         self.assertEqual(self.read_log(), old, "the unchanged log saved as it was")
+
+
+class PasteTest(bt.TerminalTest):
+
+    def test_a_paste_of_letters_changes_nothing_and_the_keys_after_it_act(self):
+        # A quarter of a megabyte of letters in the graph, then F3 and Up:
+        # the letters are no keys there, and edit mode raises hour 0 of the
+        # graph as it stood.
+        run, graph = self.start_pty_graph()
+        burst = bytes(ord("a") + i % 26 for i in range(256 * 1024))
+
+        def paste():
+            view = memoryview(burst + KEY_BYTES["F3"] + KEY_BYTES["Up"])
+            while view:
+                view = view[os.write(run.fd, view[:65536]):]
+
+        writer = threading.Thread(target=paste)
+        writer.start()
+        raised = graph.copy()
+        raised.step(0, +1)
+        run.wait_screen(raised.draw(selected=0, label=0, edit=True).looks(),
+                        "edit mode with hour 0 raised after the paste")
+        writer.join()
 
 
 class CtrlLTest(bt.TerminalTest):
