@@ -64,7 +64,13 @@ PosixDoorLink::PosixDoorLink(int input_fd, int output_fd, bool socket)
 }
 
 PosixDoorLink::~PosixDoorLink() {
-  if (tty_) tcsetattr(input_fd_, TCSADRAIN, &saved_modes_);
+  // As at the terminal console's end: the pty's Ctrl-C, Ctrl-\ and Ctrl-Z
+  // come back with its modes, and their signals are held until the process
+  // ends (signals.h).
+  if (tty_) {
+    HoldKeySignals();
+    tcsetattr(input_fd_, TCSADRAIN, &saved_modes_);
+  }
   if (write_fd_ >= 0) close(write_fd_);
   RemoveSignalHandlers();
 }

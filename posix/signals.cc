@@ -41,6 +41,11 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, 
                                  SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGPROF, SIGVTALRM, SIGPIPE};
 struct sigaction g_previous[NSIG];
+// The signals the terminal's keys send where its modes have ISIG; those of
+// them HoldKeySignals blocked (any that were blocked before stay so).
+constexpr int kKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+sigset_t g_held;
+bool g_holding = false;
 
 volatile sig_atomic_t& FlagOf(SignalFlag flag) {
   switch (flag) {
@@ -109,11 +114,30 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags, bool sav
   sigaction(signal_number, &action, nullptr);
 }
 
+// Ends a hold: a key's signal that came during it belonged to the run that
+// ended, and is dropped rather than delivered to the next one.
+void ReleaseKeySignals() {
+  if (!g_holding) return;
+  g_holding = false;
+  sigset_t pending;
+  sigpending(&pending);
+  const timespec no_wait{};
+  for (int s : kKeySignals) {
+    if (!sigismember(&g_held, s) || !sigismember(&pending, s)) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, s);
+    sigtimedwait(&one, nullptr, &no_wait);
+  }
+  sigprocmask(SIG_UNBLOCK, &g_held, nullptr);
+}
+
 }  // namespace
 
 void InstallSignalHandlers(int input_fd, int output_fd, const termios& saved_modes) {
   if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe2");
+  ReleaseKeySignals();
   g_open = true;
   g_input_fd = input_fd, g_output_fd = output_fd;
   g_saved_modes = saved_modes;
@@ -143,6 +167,22 @@ void RemoveSignalHandlers() {
   close(g_wake_pipe[1]);
   g_wake_pipe[0] = g_wake_pipe[1] = -1;
   g_open = false;
+}
+
+void HoldKeySignals() {
+  if (g_holding) return;
+  // Blocked rather than ignored or handled on: a signal held is lost with
+  // the process, whatever handler or default it would meet, and none is
+  // changed for whatever the process does after the run. The process has
+  // one thread, so its mask is the process's.
+  sigset_t keys, before;
+  sigemptyset(&keys);
+  for (int s : kKeySignals) sigaddset(&keys, s);
+  sigprocmask(SIG_BLOCK, &keys, &before);
+  sigemptyset(&g_held);
+  for (int s : kKeySignals)
+    if (!sigismember(&before, s)) sigaddset(&g_held, s);
+  g_holding = true;
 }
 
 bool SignalHandlersInstalled() { return g_open; }

@@ -30,6 +30,17 @@ void InstallSignalHandlers(int input_fd, int output_fd, const termios& saved_mod
 void RemoveSignalHandlers();
 bool SignalHandlersInstalled();
 
+// The run's end: from here to the process's end SIGINT, SIGQUIT and SIGTSTP
+// are blocked. Called before the terminal's own modes are given back, whose
+// Ctrl-C, Ctrl-\ and Ctrl-Z send them again: one typed while the process
+// ends (the tail of a paste) then dies with it, and the run ends with its
+// own status, where it would otherwise be killed (130, 131) or stopped once
+// the handlers are gone. Blocked rather than handled on: SIGQUIT's handler
+// ends by the signal, and a handler would outlive the console it serves.
+// The next InstallSignalHandlers drops what came meanwhile and unblocks
+// them.
+void HoldKeySignals();
+
 // Readable once a handler has run: the input wait polls it beside the
 // terminal, then drains it.
 int SignalWakeFd();

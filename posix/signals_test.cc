@@ -116,6 +116,50 @@ TEST_F(SignalsTest, InstallStartsClearedAndRemoveGivesTheHandlersBack) {
   sigaction(SIGHUP, &before_hup, nullptr);
 }
 
+// The end's hold: the keys' signals wait, blocked, instead of acting; the
+// next console starts with none of them pending, and a signal that was
+// blocked before the hold stays blocked.
+TEST_F(SignalsTest, HeldKeySignalsWaitAndTheNextConsoleDropsThem) {
+  sigset_t quit_only, before;
+  sigemptyset(&quit_only);
+  sigaddset(&quit_only, SIGQUIT);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &quit_only, &before), 0);
+  InstallSignalHandlers(slave_, slave_, modes_);
+  HoldKeySignals();
+  RemoveSignalHandlers();  // SIGINT's and SIGTSTP's default actions back
+  raise(SIGINT);
+  raise(SIGTSTP);
+  raise(SIGQUIT);
+  sigset_t pending;
+  ASSERT_EQ(sigpending(&pending), 0);
+  for (int s : {SIGINT, SIGTSTP, SIGQUIT}) EXPECT_TRUE(sigismember(&pending, s)) << strsignal(s);
+
+  InstallSignalHandlers(slave_, slave_, modes_);
+  EXPECT_FALSE(SignalPending(SignalFlag::kInterrupt));
+  EXPECT_FALSE(SignalPending(SignalFlag::kStop));
+  EXPECT_FALSE(Woken());
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_FALSE(sigismember(&pending, SIGINT));
+  EXPECT_FALSE(sigismember(&pending, SIGTSTP));
+  sigset_t now;
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, nullptr, &now), 0);
+  EXPECT_FALSE(sigismember(&now, SIGINT));
+  EXPECT_FALSE(sigismember(&now, SIGTSTP));
+  EXPECT_TRUE(sigismember(&now, SIGQUIT)) << "blocked before the hold: stays blocked";
+  raise(SIGINT);
+  EXPECT_TRUE(TakeSignal(SignalFlag::kInterrupt)) << "the new console takes SIGINT again";
+
+  // The SIGQUIT raised while it was blocked is the test's own: dropped
+  // before the mask the test began with comes back.
+  struct sigaction ignore {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  RemoveSignalHandlers();
+  sigaction(SIGQUIT, &ignore, &previous);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGQUIT, &previous, nullptr);
+}
+
 TEST_F(SignalsTest, OnlyAShortCursorShapeIsKept) {
   SetOwnCursorShape("\x1b[4 q");
   EXPECT_EQ(OwnCursorShape(), "\x1b[4 q");

@@ -186,6 +186,7 @@ TerminalConsole::~TerminalConsole() {
       return !reply_awaited_ && status_asked_ms_ < 0 && !frame_in_flight_;
     });
   }
+  HoldKeySignals();  // the signal keys these modes give back (signals.h)
   tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   tcflush(input_fd_, TCIFLUSH);
   RemoveSignalHandlers();

@@ -25,17 +25,26 @@
  *
  * The file is TIMELOG.BBS in any case of its letters, and the hidden names
  * beside it that start with ".TIMELOG.BBS.". A failed close still releases
- * the descriptor, as close(2) does. */
+ * the descriptor, as close(2) does.
+ *
+ * BUSYPLOT_KEY_SIGNAL=INT, QUIT or TSTP (or a number) stands for that
+ * signal's key (Ctrl-C, Ctrl-\, Ctrl-Z) typed again and again while the
+ * process ends: once a tcsetattr has given the terminal its signal keys back
+ * (ISIG set), the signal is raised right after that call, after every later
+ * sigaction, write and close, and when the process exits (this library's
+ * destructor), each a moment at which a key could arrive. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -135,6 +144,37 @@ static int IsTracked(int fd) { return fd >= 0 && fd < kMaxFds && tracked[fd]; }
 static void Track(int fd) {
   if (fd >= 0 && fd < kMaxFds) tracked[fd] = 1;
 }
+
+/* BUSYPLOT_KEY_SIGNAL: the signal (0: none), and whether the terminal's
+ * signal keys are back. */
+static int key_signal = -1;
+static volatile sig_atomic_t keys_back;
+static volatile sig_atomic_t raising;
+
+static int KeySignal(void) {
+  if (key_signal >= 0) return key_signal;
+  key_signal = 0;
+  const char* name = getenv("BUSYPLOT_KEY_SIGNAL");
+  if (!name || !*name) return 0;
+  if (strcmp(name, "INT") == 0) key_signal = SIGINT;
+  else if (strcmp(name, "QUIT") == 0) key_signal = SIGQUIT;
+  else if (strcmp(name, "TSTP") == 0) key_signal = SIGTSTP;
+  else key_signal = atoi(name);
+  return key_signal;
+}
+
+/* A key's signal now, once the keys are back; not again from within the
+ * handler it runs (a crash handler gives the modes back itself). */
+static void KeyTyped(void) {
+  if (!keys_back || raising || !KeySignal()) return;
+  const int error = errno;
+  raising = 1;
+  raise(KeySignal());
+  raising = 0;
+  errno = error;
+}
+
+__attribute__((destructor)) static void KeyTypedAtExit(void) { KeyTyped(); }
 
 /* The next definition of a function: the C library's (or a sanitizer's). */
 static void* Next(const char* name) { return dlsym(RTLD_NEXT, name); }
@@ -261,7 +301,9 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   const ssize_t allowed = WriteAllowance(fd, size);
   if (allowed < 0) return -1;
   RESOLVE(Fn, "write");
-  return real(fd, buffer, (size_t)allowed);
+  const ssize_t written = real(fd, buffer, (size_t)allowed);
+  KeyTyped();
+  return written;
 }
 
 #define DEFINE_PWRITE(name)                                                 \
@@ -321,7 +363,26 @@ int close(int fd) {
       return -1;
     }
   }
-  return real(fd);
+  const int result = real(fd);
+  KeyTyped();
+  return result;
+}
+
+int tcsetattr(int fd, int when, const struct termios* modes) {
+  typedef int (*Fn)(int, int, const struct termios*);
+  RESOLVE(Fn, "tcsetattr");
+  const int result = real(fd, when, modes);
+  if (result == 0 && (modes->c_lflag & ISIG) && KeySignal()) keys_back = 1;
+  KeyTyped();
+  return result;
+}
+
+int sigaction(int signal_number, const struct sigaction* action, struct sigaction* old) {
+  typedef int (*Fn)(int, const struct sigaction*, struct sigaction*);
+  RESOLVE(Fn, "sigaction");
+  const int result = real(signal_number, action, old);
+  KeyTyped();
+  return result;
 }
 
 /* A new name for the file: made by link or linkat, or by a rename that
