@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "console/exit_status.h"
+#include "posix/wait_ready.h"
 
 namespace posix {
 namespace {
@@ -95,7 +96,7 @@ door::DoorLink::Outcome PosixDoorLink::Read(std::string& bytes, int timeout_ms) 
     const Outcome signalled = TakeSignals();
     if (signalled != Outcome::kDone) return signalled;
     pollfd fds[2] = {{input_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
+    const int ready = WaitReady(fds, 2, timeout_ms);
     if (ready == 0) return Outcome::kTimeout;
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -142,7 +143,7 @@ door::DoorLink::Outcome PosixDoorLink::Write(std::string_view bytes, int timeout
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Outcome::kHangUp;
     const int fd = socket_ || write_fd_ < 0 ? output_fd_ : write_fd_;
     pollfd fds[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
+    const int ready = WaitReady(fds, 2, timeout_ms);
     if (ready == 0) return Outcome::kTimeout;
     if (ready > 0 && fds[1].revents) DrainSignalWake();
     if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) return Outcome::kHangUp;

@@ -23,6 +23,7 @@
 #include "posix/repeat_trial.h"
 #include "posix/signals.h"
 #include "posix/terminfo.h"
+#include "posix/wait_ready.h"
 #include "posix/wake_plan.h"
 #include "terminal/key_decoder.h"
 
@@ -333,7 +334,7 @@ void TerminalConsole::TakeBack() {
 bool TerminalConsole::WaitForInput(int timeout_ms) {
   pollfd fds[3] = {{input_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0},
                    {watch_ ? watch_->fd() : -1, POLLIN, 0}};
-  const int ready = poll(fds, watch_ ? 3 : 2, timeout_ms);  // no more than the limit on open files
+  const int ready = WaitReady(fds, watch_ ? 3 : 2, timeout_ms);
   wait_timed_out_ = ready == 0;
   if (ready <= 0) return false;
   if (fds[2].revents) TakeWatch();

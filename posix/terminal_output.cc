@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/exit_status.h"
 #include "posix/signals.h"
+#include "posix/wait_ready.h"
 
 namespace posix {
 namespace {
@@ -67,7 +68,7 @@ void TerminalOutput::WriteAll(const std::string& bytes) {
       // or while waiting, ends the run instead of the wait.
       EndIfSignalled();
       pollfd fds[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-      if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainSignalWake();
+      if (WaitReady(fds, 2, -1) > 0 && fds[1].revents) DrainSignalWake();
     } else if (n < 0 && errno == EINTR) {
       EndIfSignalled();
     } else {
@@ -94,7 +95,7 @@ bool TerminalOutput::WriteBounded(const std::string& bytes) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) break;
     const long left = deadline - NowMs();
     pollfd out{fd, POLLOUT, 0};
-    if (left <= 0 || poll(&out, 1, static_cast<int>(left)) == 0) {
+    if (left <= 0 || WaitReady(&out, 1, static_cast<int>(left)) == 0) {
       stalled_ = true;
       break;
     }

@@ -6,7 +6,10 @@ new record in TIMELOG.BBS, or stop with a "Runtime error" line and the log
 as it was before the save (none, where the save makes it anew). An error
 reported for a log that was written, or a log written without a word, is
 a failure, and so is a hidden name left behind or a terminal not put
-back."""
+back. Under every limit, 0 and 1 too (fewer than the descriptors a wait
+for a key watches, which poll then refuses), the program must wait for
+keys without spinning: a second of it idle may take no more than a tenth
+of a second of processor time."""
 
 import argparse
 import concurrent.futures
@@ -20,10 +23,18 @@ import tempfile
 import pty_run
 from pty_run import EDIT, ENTER, F2, F10
 
-# From the program's own three and the few it opens at start up to enough
-# for every save. (Below 2, poll refuses the two descriptors a wait for a
-# key needs: that is no save's limit.)
-LIMITS = range(2, 17)
+# From none left to enough for every save.
+LIMITS = range(0, 17)
+IDLE_S = 1.0
+IDLE_CPU_S = 0.1
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """The processor time `pid` has used so far, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK
 
 
 def one_run(program, scratch, limit, anew):
@@ -39,11 +50,16 @@ def one_run(program, scratch, limit, anew):
             os.unlink(log)
         if not run.exited():
             resource.prlimit(run.pid, resource.RLIMIT_NOFILE, (limit, limit))
+        idle_cpu = None
         for key in EDIT + [F2, ENTER, F10]:
             if run.exited():
                 break
             run.send(key)
             run.settle()
+            if idle_cpu is None and not run.exited():  # waiting, under the limit
+                before_idle = cpu_seconds(run.pid)
+                run.pump(IDLE_S)
+                idle_cpu = cpu_seconds(run.pid) - before_idle
         status = run.finish()
         now = None
         if os.path.exists(log):
@@ -57,6 +73,9 @@ def one_run(program, scratch, limit, anew):
     text = run.text()
     line = re.search(r"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.", text)
     problems = []
+    if idle_cpu is not None and idle_cpu > IDLE_CPU_S:
+        problems.append("%.2f s of processor time in %.0f s of waiting for a key"
+                        % (idle_cpu, IDLE_S))
     if status == 0:
         outcome = "saved"
         if now != new:
