@@ -23,7 +23,7 @@ constexpr int kProbeWaitMs = 1000;
 constexpr char kProbe[] = "\x1b[255;255H\x1b[6n";
 // The longest the end waits for a caller that has stopped reading.
 constexpr int kGiveBackWaitMs = 1000;
-constexpr long kMinuteMs = 60000;
+constexpr int64_t kMinuteMs = 60000;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ DoorConsole::DoorConsole(DoorLink& link, const DoorSettings& settings)
   writer_.SetColours(!settings.ascii);
   decoder_options_.cp437_bytes = true;
   cursor_ = console::Cursor{1, 1, console::CursorShape::kUnderline, false};
-  const long now = link_.NowMs();
+  const int64_t now = link_.NowMs();
   time_up_ms_ = now + std::max(settings.minutes_left, 0) * kMinuteMs;
   last_key_ms_ = last_byte_ms_ = now;
   FindRows();
@@ -104,7 +104,7 @@ void DoorConsole::FindRows() {
   // the far corner stops.
   if (settings_.telnet) WriteAll(std::string(kAskWindowSize), /*escaped=*/false);
   WriteAll(kProbe);
-  const long deadline = link_.NowMs() + kProbeWaitMs;
+  const int64_t deadline = link_.NowMs() + kProbeWaitMs;
   int row = 0, column = 0;
   for (;;) {
     if (telnet_.rows() > 0) {
@@ -116,7 +116,7 @@ void DoorConsole::FindRows() {
       rows_ = row, columns_ = column;
       return;
     }
-    const long left = deadline - link_.NowMs();
+    const int64_t left = deadline - link_.NowMs();
     if (left <= 0 || !ReadInto(static_cast<int>(left))) return;
   }
 }
@@ -176,17 +176,17 @@ void DoorConsole::Decode(bool idle) {
 }
 
 int DoorConsole::UntilLimit(int cap) const {
-  const long now = link_.NowMs();
-  long until = time_up_ms_ - now;
+  const int64_t now = link_.NowMs();
+  int64_t until = time_up_ms_ - now;
   if (settings_.idle_limit_minutes > 0)
     until = std::min(until, last_key_ms_ + settings_.idle_limit_minutes * kMinuteMs - now);
-  if (cap >= 0) until = std::min<long>(until, cap);
-  return static_cast<int>(std::clamp(until, 0L, 24L * 60 * kMinuteMs));
+  if (cap >= 0) until = std::min<int64_t>(until, cap);
+  return static_cast<int>(std::clamp<int64_t>(until, 0, 24 * 60 * kMinuteMs));
 }
 
 void DoorConsole::EndIfTimeUp() {
   if (ending_ || starting_) return;
-  const long now = link_.NowMs();
+  const int64_t now = link_.NowMs();
   if (now >= time_up_ms_) EndWithLine(TimeUpLine(), console::kExitDoorTimeUp);
   if (settings_.idle_limit_minutes > 0 &&
       now >= last_key_ms_ + settings_.idle_limit_minutes * kMinuteMs)
@@ -241,8 +241,8 @@ void DoorConsole::Flush() { WriteAll(writer_.Render(cells_, cursor_)); }
 
 void DoorConsole::Wait(int milliseconds) {
   Flush();
-  const long end = link_.NowMs() + std::max(milliseconds, 0);
-  for (long left = milliseconds; left > 0; left = end - link_.NowMs()) {
+  const int64_t end = link_.NowMs() + std::max(milliseconds, 0);
+  for (int64_t left = milliseconds; left > 0; left = end - link_.NowMs()) {
     EndIfTimeUp();
     if (ReadInto(UntilLimit(static_cast<int>(left)))) Decode(false);
   }
@@ -283,10 +283,10 @@ void DoorConsole::WriteAll(const std::string& plain, bool escaped) {
 void DoorConsole::WriteBounded(const std::string& plain) {
   if (hung_up_ || plain.empty()) return;
   const std::string bytes = settings_.telnet ? TelnetEscaped(plain) : plain;
-  const long deadline = link_.NowMs() + kGiveBackWaitMs;
+  const int64_t deadline = link_.NowMs() + kGiveBackWaitMs;
   size_t written = 0;
   while (written < bytes.size()) {
-    const long left = deadline - link_.NowMs();
+    const int64_t left = deadline - link_.NowMs();
     if (left <= 0) return;
     const DoorLink::Outcome outcome =
         link_.Write(std::string_view(bytes).substr(written), static_cast<int>(left), written);

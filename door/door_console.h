@@ -7,6 +7,7 @@
 #ifndef BUSYPLOT_DOOR_DOOR_CONSOLE_H_
 #define BUSYPLOT_DOOR_DOOR_CONSOLE_H_
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -89,9 +90,9 @@ class DoorConsole : public console::Console {
   std::string unread_;  // bytes of a key not yet complete
   std::deque<console::Input> keys_;
   int rows_ = console::kRows, columns_ = console::kColumns;
-  long time_up_ms_ = 0;   // when the caller's time ends
-  long last_key_ms_ = 0;  // for the idle limit
-  long last_byte_ms_ = 0;
+  int64_t time_up_ms_ = 0;   // when the caller's time ends
+  int64_t last_key_ms_ = 0;  // for the idle limit
+  int64_t last_byte_ms_ = 0;
   bool hung_up_ = false;  // nothing more may be written
   bool ending_ = false;   // the last writes: bounded, nothing thrown
   bool starting_ = true;  // finding the rows: no limit ends the run yet

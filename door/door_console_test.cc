@@ -22,14 +22,14 @@ using console::RunEnded;
 class FakeLink : public DoorLink {
  public:
   struct Arrival {
-    long at_ms;
+    int64_t at_ms;
     std::string bytes;  // empty: the caller hangs up
   };
   std::deque<Arrival> arrivals;
   std::string written;
   bool reading = true;
   int rows = 0, columns = 0;
-  long now = 0;
+  int64_t now = 0;
 
   Outcome Read(std::string& bytes, int timeout_ms) override {
     if (!arrivals.empty() && (timeout_ms < 0 || arrivals.front().at_ms <= now + timeout_ms)) {
@@ -56,11 +56,11 @@ class FakeLink : public DoorLink {
   int EndingStatus() override { return 0; }
   int Rows() override { return rows; }
   int Columns() override { return columns; }
-  long NowMs() override { return now; }
+  int64_t NowMs() override { return now; }
   console::Date Today() override { return {1990, 10, 15}; }
 };
 
-constexpr long kMinute = 60000;
+constexpr int64_t kMinute = 60000;
 
 // Reads keys until the run ends; its status.
 int StatusOfEnd(console::Console& con) {
@@ -122,7 +122,7 @@ TEST(DoorConsoleTest, TheClockEndsTheRunWithALineTheCallerSees) {
     int minutes_left, idle_minutes;
     std::deque<FakeLink::Arrival> keys;
     int status;
-    long ends_at;
+    int64_t ends_at;
     std::string line;
   };
   const Case cases[] = {
@@ -132,6 +132,8 @@ TEST(DoorConsoleTest, TheClockEndsTheRunWithALineTheCallerSees) {
       {"idle, a key puts it off", 60, 2, {{90000, "x"}}, console::kExitDoorIdle, 90000 + 2 * kMinute,
        DoorConsole::IdleLine(2)},
       {"no idle limit", 4, 0, {}, console::kExitDoorTimeUp, 4 * kMinute, DoorConsole::TimeUpLine()},
+      // Some 28 days: more milliseconds than a 32-bit long (Windows') holds.
+      {"a long time left", 40000, 2, {}, console::kExitDoorIdle, 2 * kMinute, DoorConsole::IdleLine(2)},
   };
   for (const Case& c : cases) {
     FakeLink link;

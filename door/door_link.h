@@ -5,6 +5,7 @@
 #ifndef BUSYPLOT_DOOR_DOOR_LINK_H_
 #define BUSYPLOT_DOOR_DOOR_LINK_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class DoorLink {
   virtual int Rows() = 0;
   virtual int Columns() = 0;
   // Milliseconds on a clock that never steps back.
-  virtual long NowMs() = 0;
+  virtual int64_t NowMs() = 0;
   virtual console::Date Today() = 0;
 };
 

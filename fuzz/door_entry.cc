@@ -16,7 +16,7 @@ class ScriptedCaller : public door::DoorLink {
  public:
   std::deque<std::string> pieces;
   std::string written;
-  long now = 0, next_at = 100;
+  int64_t now = 0, next_at = 100;
 
   Outcome Read(std::string& bytes, int timeout_ms) override {
     if (timeout_ms >= 0 && next_at > now + timeout_ms) {
@@ -38,7 +38,7 @@ class ScriptedCaller : public door::DoorLink {
   int EndingStatus() override { return 0; }
   int Rows() override { return 0; }
   int Columns() override { return 0; }
-  long NowMs() override { return now; }
+  int64_t NowMs() override { return now; }
   console::Date Today() override { return {1990, 10, 15}; }
 };
 

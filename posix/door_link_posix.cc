@@ -153,10 +153,10 @@ door::DoorLink::Outcome PosixDoorLink::Write(std::string_view bytes, int timeout
 int PosixDoorLink::Rows() { return socket_ ? 0 : SizeOf(output_fd_).ws_row; }
 int PosixDoorLink::Columns() { return socket_ ? 0 : SizeOf(output_fd_).ws_col; }
 
-long PosixDoorLink::NowMs() {
+int64_t PosixDoorLink::NowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 console::Date PosixDoorLink::Today() {

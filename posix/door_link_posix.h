@@ -26,7 +26,7 @@ class PosixDoorLink : public door::DoorLink {
   int EndingStatus() override { return ending_status_; }
   int Rows() override;
   int Columns() override;
-  long NowMs() override;
+  int64_t NowMs() override;
   console::Date Today() override;
 
  private:
