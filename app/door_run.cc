@@ -18,6 +18,16 @@ bool LeavesTheDoor(uint8_t code) {
 
 }  // namespace
 
+door::DoorSettings DoorSettingsFor(const door::DropFile& drop_file, const Options& options) {
+  door::DoorSettings settings;
+  settings.telnet = drop_file.link == door::Link::kTelnet;
+  settings.ascii = !drop_file.ansi;
+  settings.page_rows = drop_file.page_rows;
+  settings.minutes_left = drop_file.minutes_left;
+  settings.idle_limit_minutes = options.idle_limit_minutes;
+  return settings;
+}
+
 int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_line) {
   Run run(con, files);
   ReadOnlyLogReader reader(files);

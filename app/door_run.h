@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "app/options.h"
 #include "console/console.h"
+#include "door/door_console.h"
+#include "door/drop_file.h"
 #include "usagelog/file_ops.h"
 
 namespace app {
@@ -17,6 +20,9 @@ namespace app {
 // never written. `error_line` receives the line for standard error, as
 // RunProgram's.
 int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_line = nullptr);
+
+// The door console's settings from the drop file and the options.
+door::DoorSettings DoorSettingsFor(const door::DropFile& drop_file, const Options& options);
 
 }  // namespace app
 

@@ -55,12 +55,7 @@ class PosixHost : public app::CommandLineHost {
                    drop_file.socket);
       return console::kExitDoorLink;
     }
-    door::DoorSettings settings;
-    settings.telnet = telnet;
-    settings.ascii = !drop_file.ansi;
-    settings.page_rows = drop_file.page_rows;
-    settings.minutes_left = drop_file.minutes_left;
-    settings.idle_limit_minutes = options.idle_limit_minutes;
+    const door::DoorSettings settings = app::DoorSettingsFor(drop_file, options);
     std::string error_line;
     int exit_code;
     try {

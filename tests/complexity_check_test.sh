@@ -22,6 +22,10 @@ copy() {
   rm -rf "$work/tree"
   mkdir "$work/tree"
   for dir in console usagelog windows testing; do cp -r "$root/$dir" "$work/tree/"; done
+  # The interface of the door's link, which windows/ implements; without
+  # its CMakeLists.txt the folder itself is not checked.
+  mkdir "$work/tree/door"
+  cp "$root/door/door_link.h" "$work/tree/door/"
   rm "$work/tree/windows/main.cc"  # it reads the whole program's headers
 }
 

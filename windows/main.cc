@@ -5,14 +5,19 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/door_run.h"
 #include "app/run.h"
 #include "console/exit_status.h"
+#include "door/door_console.h"
 #include "windows/console_win.h"
+#include "windows/door_link_win.h"
 #include "windows/file_ops_win.h"
 #include "windows/log_watch_win.h"
 #include "usagelog/log_file.h"
@@ -54,6 +59,34 @@ class WindowsHost : public app::CommandLineHost {
     return console::Date{now.wYear, now.wMonth, now.wDay};
   }
   usagelog::FileOps& Files() override { return files_; }
+  int RunDoor(const door::DropFile& drop_file, const app::Options& options) override {
+    if (drop_file.link != door::Link::kTelnet) {
+      std::fputs("busyplot: a door on standard input and output is not served on Windows: only "
+                 "DOOR32.SYS with a telnet socket (link type 2)\n",
+                 stderr);
+      return console::kExitDoorLink;
+    }
+    std::string error_line;
+    int exit_code;
+    try {
+      std::string refusal;
+      const std::unique_ptr<windows::WindowsDoorLink> link =
+          windows::WindowsDoorLink::Open(static_cast<uintptr_t>(drop_file.socket), refusal);
+      if (!link) {
+        std::fprintf(stderr, "busyplot: %s\n", refusal.c_str());
+        return console::kExitDoorLink;
+      }
+      door::DoorConsole console(*link, app::DoorSettingsFor(drop_file, options));
+      exit_code = app::RunDoor(console, files_, &error_line);
+    } catch (const console::RunEnded& ended) {  // a control event while the rows were found
+      exit_code = ended.exit_code;
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
+      return console::kExitCannotStart;
+    }
+    std::fputs(error_line.c_str(), stderr);
+    return exit_code;
+  }
   int RunInteractive(const app::Options& options) override {
     if (!windows::StartedOnConsole()) {
       std::fputs("busyplot: needs a console on standard input and output\n", stderr);

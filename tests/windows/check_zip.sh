@@ -2,8 +2,8 @@
 # The Windows zip as `cpack -G ZIP` makes it in BUILD_DIR (a mingw-w64
 # build): exactly busyplot.exe, README.txt, LICENSE.txt and busyplot.txt
 # (the manual page) in a folder busyplot-VERSION-win64; the program without
-# its symbols, importing from no DLL but KERNEL32, USER32 and the C
-# runtime, and running under wine when it is there; the texts in CR LF
+# its symbols, importing from no DLL but KERNEL32, USER32, WS2_32 and the
+# C runtime, and running under wine when it is there; the texts in CR LF
 # lines, the manual without overstriking or escape sequences.
 #   check_zip.sh BUILD_DIR
 set -euo pipefail
@@ -41,9 +41,11 @@ echo "check_zip: busyplot.exe, $(stat -c %s "$exe") bytes"
 dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
 echo "check_zip: busyplot.exe imports from:" $dlls
 [ -n "$dlls" ] || fail "no imports found"
+# WS2_32 is Winsock, part of every Windows: the door's caller comes on a
+# socket (DOOR32.SYS gives its handle).
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll | user32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
+    kernel32.dll | user32.dll | ws2_32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
     *) fail "busyplot.exe imports from $dll" ;;
   esac
 done <<<"$dlls"
