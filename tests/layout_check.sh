@@ -33,8 +33,8 @@ c_sources="--include=*.c --include=*.cc --include=*.h"
 nowhere='^$'
 
 # shellcheck disable=SC2086  # $c_sources is a list of options
-rule "<windows.h> only in windows/ and the Windows console's test driver" \
-  '^(windows/|tests/windows/console_driver\.cc$)' \
+rule "<windows.h> only in windows/ and the Windows test drivers (the console's, the door's board)" \
+  '^(windows/|tests/windows/(console_driver|door_board)\.cc$)' \
   -i $c_sources -e '^[[:space:]]*#[[:space:]]*include[[:space:]]*<windows\.h>'
 
 # include_rule FOLDER ALLOWED...: the sources under FOLDER include headers

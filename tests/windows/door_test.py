@@ -1,0 +1,233 @@
+"""busyplot.exe --door under wine, as a Windows board runs it: the test's
+board (door_board.exe) takes the caller's connection on the loopback
+address, writes DOOR32.SYS with the accepted socket's handle and starts the
+door with that handle inherited. The caller's screen is read back in a code
+page 437 ANSI-BBS terminal (the harness's BbsTerminal) and compared cell for
+cell with the model's graph and with the Linux door's screen on the same
+log; the log must stay byte for byte as it was.
+
+    door_test.py --busyplot-exe EXE --board-exe EXE [--posix-busyplot PROGRAM]
+
+Wine's sockets are the host's, so the caller is a Linux socket. Without
+wine the test is skipped (77); without the POSIX program the comparison
+with the Linux door is skipped and said so."""
+
+import argparse
+import datetime
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from harness.door_caller import Caller, door32, door_sys
+from harness.pc_screens import Graph, typical_log
+
+PROGRAMS = {"exe": None, "board": None, "posix": None}
+SKIP_EXIT_CODE = 77
+
+
+def recent_log(today):
+    """The typical log's hours, begun 14 days before `today`, so that the
+    bars stand at their levels on the real date (wine's clock is the
+    host's, and faketime does not reach it)."""
+    log = typical_log()
+    log.set_log_start((today - datetime.timedelta(days=14)).strftime("%m-%d-%y"))
+    return log
+
+
+class WindowsDoorTest(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="busyplot-windoor-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.today = datetime.date.today()
+        self.log = recent_log(self.today)
+        with open(self.log_path(), "wb") as f:
+            f.write(self.log.encode())
+        self.before = self.read_log()
+
+    def log_path(self):
+        return os.path.join(self.dir, "TIMELOG.BBS")
+
+    def read_log(self):
+        with open(self.log_path(), "rb") as f:
+            return f.read()
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir, name), "w", newline="") as f:
+            f.write(text)
+
+    @staticmethod
+    def kill(proc):
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        for pipe in (proc.stdout, proc.stderr):
+            if pipe:
+                pipe.close()
+
+    def board(self, rows=25, extra=()):
+        """The Windows board, the caller connected to it: the process and
+        the Caller."""
+        self.write("door32.tpl", door32("%HANDLE%"))
+        proc = subprocess.Popen(["wine", PROGRAMS["board"], PROGRAMS["exe"], "door32.tpl", "DOOR32.SYS"]
+                                + list(extra), cwd=self.dir, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.kill, proc)
+        line = proc.stdout.readline().decode()
+        match = re.match(r"port (\d+)", line)
+        if not match:
+            self.kill(proc)
+            self.fail("the board does not listen: %r %r" % (line, proc.stderr.read()))
+        client = socket.create_connection(("127.0.0.1", int(match.group(1))))
+        self.addCleanup(client.close)
+        caller = Caller(client.fileno(), True, rows=rows, send=client.sendall)
+        caller.socket = client
+        return proc, caller
+
+    def posix_door(self, rows):
+        """The Linux door on the same log, through a loopback board of the
+        test's own: its Caller."""
+        server = socket.socket()
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        client = socket.create_connection(server.getsockname())
+        accepted, _ = server.accept()
+        server.close()
+        os.makedirs(os.path.join(self.dir, "linux"), exist_ok=True)
+        self.write(os.path.join("linux", "DOOR32.SYS"), door32(accepted.fileno()))
+        env = dict(os.environ, LANG="C", LC_ALL="C", TERM="xterm-256color")
+        proc = subprocess.Popen([PROGRAMS["posix"], "--door=" + os.path.join(self.dir, "linux", "DOOR32.SYS")],
+                                cwd=self.dir, env=env, pass_fds=[accepted.fileno()],
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        accepted.close()
+        self.addCleanup(self.kill, proc)
+        self.addCleanup(client.close)
+        caller = Caller(client.fileno(), True, rows=rows, send=client.sendall)
+        caller.socket = client
+        return proc, caller
+
+    def wait_graph(self, caller, rows=25):
+        want = Graph(self.log, today=(self.today.year, self.today.month, self.today.day)).draw(door=True)
+        screen_rows = list(range(1, 24)) + [25] if rows == 24 else None
+        caller.wait_for(lambda: not caller.terminal.differences(want, rows=screen_rows),
+                        "the graph, cell for cell", timeout=20)
+        return want, screen_rows
+
+    def assert_only_ansi_bbs(self, caller):
+        self.assertEqual(caller.terminal.problems, [], "what a caller's terminal cannot take")
+        self.assertEqual(caller.problems, [], "telnet commands the caller did not expect")
+        self.assertTrue(caller.naws_asked, "DO NAWS asked")
+        self.assertEqual(caller.terminal.scrolled, 0, "the caller's screen scrolled")
+
+    def assert_ends(self, proc, status, within):
+        start = time.monotonic()
+        try:
+            rc = proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.fail("the door did not end")
+        took = time.monotonic() - start
+        out = proc.stdout.read().decode()
+        self.assertEqual(rc, status, "exit status; the board printed %r, standard error %r"
+                         % (out, proc.stderr.read().decode()[-2000:]))
+        self.assertIn("status %d" % status, out, "the board saw the door's status")
+        self.assertLess(took, within, "the door took too long to end")
+        self.assertEqual(self.read_log(), self.before, "the log byte for byte")
+
+    def test_socket_door_shows_the_graph_and_ends_on_q(self):
+        proc, caller = self.board()
+        want, _ = self.wait_graph(caller)
+        # F2, F3 and F1 change nothing; telnet commands and IAC IAC are no keys.
+        caller.send(b"\x1bOQ")
+        time.sleep(0.4)
+        caller.send(b"\x1bOR\xff\xfb\x01\xff\xfd\x03\xff\xff\xff\xfa\x18\x00X\xff\xf0\x1b[A")
+        time.sleep(0.4)
+        caller.send(b"\x1bOP")
+        caller.read_to_end(1.0)
+        self.assertIsNone(proc.poll(), "no key so far leaves the door")
+        self.assertEqual(caller.terminal.differences(want), [], "the graph as it was")
+        windows_grid = [row[:] for row in caller.terminal.grid]
+        caller.send(b"q")
+        self.assert_ends(proc, 0, within=2)
+        caller.read_to_end()
+        self.assert_only_ansi_bbs(caller)
+        self.assertTrue(caller.terminal.cursor_shown, "the cursor shown at the end")
+        self.assertEqual(caller.terminal.text(1).strip(), "", "the screen cleared at the end")
+        if self.today != datetime.date.today():
+            self.skipTest("midnight passed during the run: no comparison with the Linux door")
+        self.compare_with_posix_door(windows_grid, rows=25)
+
+    def compare_with_posix_door(self, windows_grid, rows):
+        if not PROGRAMS["posix"]:
+            print("the Linux door's screen is not compared: no POSIX program given")
+            return
+        proc, caller = self.posix_door(rows)
+        caller.wait_for(lambda: caller.terminal.grid == windows_grid,
+                        "the Linux door's screen to be the Windows door's", timeout=10)
+        caller.send(b"q")
+        self.assertEqual(proc.wait(timeout=10), 0, proc.stderr.read().decode())
+
+    def test_socket_door_on_24_rows(self):
+        proc, caller = self.board(rows=24)
+        self.wait_graph(caller, rows=24)
+        self.assertTrue(caller.terminal.text(24).startswith(" Q / ESC / F10 Back to the board"))
+        caller.send(b"\x1b")
+        self.assert_ends(proc, 0, within=2)
+        caller.read_to_end()
+        self.assert_only_ansi_bbs(caller)
+
+    def test_hang_up_ends_at_once(self):
+        for how in ("close", "shutdown"):
+            with self.subTest(how):
+                proc, caller = self.board()
+                self.wait_graph(caller)
+                if how == "close":
+                    caller.socket.close()
+                else:
+                    caller.socket.shutdown(socket.SHUT_RDWR)
+                self.assert_ends(proc, 129, within=1.0)
+
+    def test_links_that_cannot_serve(self):
+        cases = [
+            ("a handle that is no socket", "DOOR32.SYS", door32(99), 251,
+             "the drop file's link 99 is no socket this program has"),
+            ("a local caller (link type 0)", "DOOR32.SYS", door32(0, link=0), 251,
+             "not served on Windows"),
+            ("a standard-input door", "DOOR.SYS", door_sys(), 251, "not served on Windows"),
+            ("a serial port", "DOOR32.SYS", door32(1, link=1), 251, "serial"),
+            ("damaged DOOR32.SYS", "door32.sys", "2\r\n", 250, "1 line"),
+        ]
+        for what, name, text, status, says in cases:
+            with self.subTest(what):
+                self.write(name, text)
+                run = subprocess.run(["wine", PROGRAMS["exe"], "--door=" + name], cwd=self.dir,
+                                     capture_output=True, timeout=30, stdin=subprocess.DEVNULL)
+                self.assertEqual(run.returncode, status, what)
+                self.assertIn(says, run.stderr.decode(), what)
+                self.assertEqual(run.stdout, b"", what)
+                self.assertEqual(self.read_log(), self.before, what)
+                os.remove(os.path.join(self.dir, name))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--busyplot-exe", required=True)
+    parser.add_argument("--board-exe", required=True)
+    parser.add_argument("--posix-busyplot", default="")
+    args, rest = parser.parse_known_args()
+    if not shutil.which("wine"):
+        print("skipped: wine is not installed")
+        sys.exit(SKIP_EXIT_CODE)
+    PROGRAMS.update(exe=os.path.abspath(args.busyplot_exe), board=os.path.abspath(args.board_exe),
+                    posix=os.path.abspath(args.posix_busyplot) if args.posix_busyplot else None)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
