@@ -56,7 +56,7 @@ for text in README.txt LICENSE.txt busyplot.txt; do
 done
 grep -q '^Copyright (c) 2026 the busyplot developers' "$dir/LICENSE.txt" || fail "LICENSE.txt names no copyright holder"
 grep -q '^MIT License' "$dir/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
-for section in NAME SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" "THE WINDOWS CONSOLE" EXAMPLES COPYRIGHT; do
+for section in NAME SYNOPSIS OPTIONS KEYS FILES DOOR "EXIT STATUS" "THE WINDOWS CONSOLE" EXAMPLES COPYRIGHT; do
   grep -q "^$section"$'\r$' "$dir/busyplot.txt" || fail "busyplot.txt has no $section section"
 done
 LC_ALL=C grep -q $'[\b\e]' "$dir/busyplot.txt" && fail "busyplot.txt holds backspaces or escape sequences"
@@ -68,7 +68,7 @@ for text in README.txt busyplot.txt; do
   fi
 done
 if grep -n -E '^#|```|\]\(|^\|' "$dir/README.txt" >&2; then fail "README.txt holds Markdown"; fi
-for words in 'schtasks /create' 'move /y' 'Exit statuses' 'Keys' 'Prints' 'into the board' 'busyplot.txt'; do
+for words in 'schtasks /create' 'move /y' 'Exit statuses' 'Keys' 'Prints' 'As a door' 'DOOR32.SYS' 'into the board' 'busyplot.txt'; do
   grep -q -F "$words" "$dir/README.txt" || fail "README.txt says nothing of '$words'"
 done
 # The size README.txt gives is the program's in the zip.
