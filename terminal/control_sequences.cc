@@ -7,39 +7,97 @@
 namespace terminal {
 namespace {
 
-// A with a shorter B, the first when they are as long.
-const std::string& Shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+size_t Digits(int n) {
+  size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
-std::string CursorPosition(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+size_t CsiLength(int n) { return n == 1 ? 3 : 3 + Digits(n); }
 
-// To `row` from `from_row` by LF, CUD, CUU or VPA; empty when it is the row.
-std::string VerticalMove(int from_row, int row, bool cha_vpa) {
-  std::string vertical;
+// Part of a move: `count` times a byte (LF, BS, CR), or CSI count and a
+// final byte; nothing when count is 0.
+struct Piece {
+  bool csi = false;
+  char byte = 0;
+  int count = 0;
+
+  size_t Length() const { return count == 0 ? 0 : csi ? CsiLength(count) : count; }
+  void AppendTo(std::string& out) const {
+    if (count == 0) return;
+    if (csi)
+      out += Csi(count, byte);
+    else
+      out.append(static_cast<size_t>(count), byte);
+  }
+};
+
+Piece Bytes(char byte, int count) { return Piece{false, byte, count}; }
+Piece CsiPiece(int count, char final) { return Piece{true, final, count}; }
+
+// A move weighed before any byte of it is made: the writer asks for the
+// length of many moves and sends few of them.
+struct Plan {
+  bool absolute = false;
+  int row = 0, column = 0;  // of the absolute move, CUP
+  Piece vertical, carriage, horizontal;
+
+  size_t Length() const {
+    if (absolute)
+      return column == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(column);
+    return vertical.Length() + carriage.Length() + horizontal.Length();
+  }
+};
+
+// To `row` from `from_row` by LF, CUD, CUU or VPA; nothing when it is the
+// row. The first of two as long is kept.
+Piece VerticalMove(int from_row, int row, bool cha_vpa) {
+  Piece vertical;
   const int down = row - from_row;
   // LF never scrolls here: the target row is on the terminal.
-  if (down > 0) vertical = Shorter(std::string(down, '\n'), Csi(down, 'B'));
-  if (down < 0) vertical = Csi(-down, 'A');
-  if (down != 0 && cha_vpa) vertical = Shorter(vertical, Csi(row, 'd'));  // VPA
+  if (down > 0) {
+    vertical = Bytes('\n', down);
+    if (CsiLength(down) < vertical.Length()) vertical = CsiPiece(down, 'B');
+  }
+  if (down < 0) vertical = CsiPiece(-down, 'A');
+  if (down != 0 && cha_vpa && CsiLength(row) < vertical.Length())
+    vertical = CsiPiece(row, 'd');  // VPA
   return vertical;
 }
 
 // To `column` from the line's start (CR and CUF, or CHA), or from
 // `from_column` when it is known (CUF, BS, CUB).
-std::string HorizontalMove(std::optional<int> from_column, int column, bool cha_vpa) {
-  std::string horizontal = "\r";
-  if (column > 1) horizontal += Csi(column - 1, 'C');
-  if (cha_vpa) horizontal = Shorter(horizontal, Csi(column, 'G'));  // CHA
-  if (!from_column) return horizontal;
+void HorizontalMove(Plan& plan, std::optional<int> from_column, int column, bool cha_vpa) {
+  plan.carriage = Bytes('\r', 1);
+  plan.horizontal = column > 1 ? CsiPiece(column - 1, 'C') : Piece{};
+  if (cha_vpa && CsiLength(column) < 1 + plan.horizontal.Length()) {
+    plan.carriage = Piece{};
+    plan.horizontal = CsiPiece(column, 'G');  // CHA
+  }
+  if (!from_column) return;
   const int right = column - *from_column;
-  std::string relative;
-  if (right > 0) relative = Csi(right, 'C');
-  if (right < 0) relative = Shorter(std::string(-right, '\b'), Csi(-right, 'D'));
-  return Shorter(relative, horizontal);
+  Piece relative;
+  if (right > 0) relative = CsiPiece(right, 'C');
+  if (right < 0) {
+    relative = Bytes('\b', -right);
+    if (CsiLength(-right) < relative.Length()) relative = CsiPiece(-right, 'D');
+  }
+  if (plan.carriage.Length() + plan.horizontal.Length() < relative.Length()) return;
+  plan.carriage = Piece{};
+  plan.horizontal = relative;
+}
+
+Plan PlanMove(std::optional<int> from_row, std::optional<int> from_column, int row, int column,
+              bool cha_vpa) {
+  Plan absolute;
+  absolute.absolute = true;
+  absolute.row = row;
+  absolute.column = column;
+  if (!from_row) return absolute;
+  Plan relative;
+  relative.vertical = VerticalMove(*from_row, row, cha_vpa);
+  HorizontalMove(relative, from_column, column, cha_vpa);
+  return relative.Length() < absolute.Length() ? relative : absolute;
 }
 
 }  // namespace
@@ -48,13 +106,23 @@ std::string Csi(int n, char final) {
   return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
 }
 
+size_t CursorMoveLength(std::optional<int> from_row, std::optional<int> from_column, int row,
+                        int column, bool cha_vpa) {
+  return PlanMove(from_row, from_column, row, column, cha_vpa).Length();
+}
+
 std::string CursorMove(std::optional<int> from_row, std::optional<int> from_column, int row,
                        int column, bool cha_vpa) {
-  std::string absolute = CursorPosition(row, column);
-  if (!from_row) return absolute;
-  const std::string relative =
-      VerticalMove(*from_row, row, cha_vpa) + HorizontalMove(from_column, column, cha_vpa);
-  return relative.size() < absolute.size() ? relative : absolute;
+  const Plan plan = PlanMove(from_row, from_column, row, column, cha_vpa);
+  if (!plan.absolute) {
+    std::string out;
+    plan.vertical.AppendTo(out);
+    plan.carriage.AppendTo(out);
+    plan.horizontal.AppendTo(out);
+    return out;
+  }
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 }  // namespace terminal

@@ -4,6 +4,7 @@
 #ifndef BUSYPLOT_TERMINAL_CONTROL_SEQUENCES_H_
 #define BUSYPLOT_TERMINAL_CONTROL_SEQUENCES_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ std::string Csi(int n, char final);
 // ANSI.SYS) only CUP and the relative moves.
 std::string CursorMove(std::optional<int> from_row, std::optional<int> from_column, int row,
                        int column, bool cha_vpa);
+// The length of that move, found without making it.
+size_t CursorMoveLength(std::optional<int> from_row, std::optional<int> from_column, int row,
+                        int column, bool cha_vpa);
 
 // REP: the glyph just written `times` times more.
 inline std::string RepeatGlyph(int times) { return Csi(times, 'b'); }

@@ -69,35 +69,44 @@ std::string FrameWriter::TextBytes(const std::string& cp437) const {
 }
 
 
-void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
-                                   int column) const {
+bool FrameWriter::ChaVpa() const {
   // Terminals of code page 437 may be as old as ANSI.SYS, which knew CUP and
   // the relative moves but not CHA and VPA; so may a board's caller's.
-  const bool cha_vpa = charset_ != Charset::kCp437 && !caps_.wraps_at_once;
-  out += CursorMove(from.row, from.column, row, column, cha_vpa);
+  return charset_ != Charset::kCp437 && !caps_.wraps_at_once;
+}
+
+void FrameWriter::AppendCursorMove(std::string& out, const Place& from, int row,
+                                   int column) const {
+  out += CursorMove(from.row, from.column, row, column, ChaVpa());
+}
+
+size_t FrameWriter::CursorMoveLength(const Place& from, int row, int column) const {
+  return terminal::CursorMoveLength(from.row, from.column, row, column, ChaVpa());
 }
 
 FrameWriter::Entry FrameWriter::PlanEntry(const Screen& screen, int row, int column) const {
-  Entry move{"", pen_, Place{row, column}};
+  // The move is only weighed here; DrawSpan makes the one it takes.
+  Entry move{"", 0, pen_, Place{row, column}};
   if (at_.row == row && at_.column == column) return move;
-  AppendCursorMove(move.bytes, at_, row, column);
+  move.length = CursorMoveLength(at_, row, column);
   if (!(at_.row == row && at_.column && *at_.column < column &&
         column - *at_.column <= kMaxBridge))
     return move;
   // The cells between show what they should; writing them again moves the
   // cursor too, and a blank or two is shorter than any move.
-  Entry bridge{"", pen_, Place{row, column}, *at_.column};
+  Entry bridge{"", 0, pen_, Place{row, column}, *at_.column};
   for (int c = *at_.column; c < column; ++c) {
     const int i = Index(row, c);
     if (!known_[i] || pending_[i]) return move;
     const Look look = LookOf(screen[i]);
-    bridge.bytes += PenChange(bridge.pen, look);
-    bridge.bytes += GlyphBytes(charset_, bridge.pen, look.glyph);
+    bridge.bridge += PenChange(bridge.pen, look);
+    bridge.bridge += GlyphBytes(charset_, bridge.pen, look.glyph);
   }
+  bridge.length = bridge.bridge.size();
   const Look target = LookOf(screen[Index(row, column)]);
   Pen after_bridge = bridge.pen, after_move = move.pen;
-  const size_t bridge_cost = bridge.bytes.size() + PenChange(after_bridge, target).size();
-  const size_t move_cost = move.bytes.size() + PenChange(after_move, target).size();
+  const size_t bridge_cost = bridge.length + PenChange(after_bridge, target).size();
+  const size_t move_cost = move.length + PenChange(after_move, target).size();
   return bridge_cost < move_cost ? bridge : move;
 }
 
@@ -174,12 +183,15 @@ size_t FrameWriter::NextGroup(const Screen& screen, const std::vector<Span>& spa
 size_t FrameWriter::EntryCost(const Screen& screen, const Span& span) const {
   Entry entry = PlanEntry(screen, span.row, span.first);
   const Look first = LookOf(screen[Index(span.row, span.first)]);
-  return entry.bytes.size() + PenChange(entry.pen, first).size();
+  return entry.length + PenChange(entry.pen, first).size();
 }
 
 void FrameWriter::DrawSpan(std::string& out, const Screen& screen, const Span& span) {
   const Entry entry = PlanEntry(screen, span.row, span.first);
-  out += entry.bytes;
+  if (entry.bridged_from)
+    out += entry.bridge;
+  else if (entry.length)
+    AppendCursorMove(out, at_, span.row, span.first);
   for (int c = entry.bridged_from; c > 0 && c < span.first; ++c)
     shown_[Index(span.row, c)] = LookOf(screen[Index(span.row, c)]);
   pen_ = entry.pen;

@@ -139,14 +139,18 @@ class FrameWriter {
   std::string PenChange(Pen& pen, const Look& look) const {
     return terminal::PenChange(pen, look, charset_ == Charset::kCp437);
   }
+  // Whether CHA and VPA may be sent.
+  bool ChaVpa() const;
   void AppendCursorMove(std::string& out, const Place& from, int row, int column) const;
+  size_t CursorMoveLength(const Place& from, int row, int column) const;
 
   int VisibleColumns() const;
   int VisibleRows() const;
   // How to get the cursor to a cell: a move, or rewriting the few cells
   // between when that is shorter; and the pen and place it leaves.
   struct Entry {
-    std::string bytes;
+    std::string bridge;  // the cells rewritten, when the entry is by them
+    size_t length;       // bytes of the move or of the cells rewritten
     Pen pen;
     Place at;
     int bridged_from = 0;  // first column rewritten, 0 when none
