@@ -4,10 +4,10 @@
 #include "terminal/pen.h"
 
 #include <string>
-#include <vector>
 
 #include "console/cp437.h"
 #include "terminal/ascii_glyphs.h"
+#include "terminal/control_sequences.h"
 
 namespace terminal {
 
@@ -34,16 +34,24 @@ std::string BackgroundSgr(uint8_t colour) {
   return std::string(colour < 8 ? "4" : "10") + kAnsiDigit[colour & 7];
 }
 
-// ESC [ the parameters, separated by ';', m.
-std::string Sgr(const std::vector<std::string>& parameters) {
-  std::string out = "\x1b[";
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    if (i > 0) out += ';';
-    out += parameters[i];
+// ESC [ the parameters, separated by ';', m; made in place (the writer
+// weighs many colour changes for each it sends).
+class Sgr {
+ public:
+  Sgr& operator+=(const std::string& parameter) {
+    if (count_++ > 0) out_ += ';';
+    out_ += parameter;
+    return *this;
   }
-  out += 'm';
-  return out;
-}
+  std::string Bytes() && {
+    out_ += 'm';
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_ = "\x1b[";
+  size_t count_ = 0;
+};
 
 // Which of a look's colours the pen already draws in; a blank takes any
 // foreground.
@@ -61,15 +69,18 @@ PenNeeds NeedsOf(const Pen& pen, const Look& look) {
 // else an unknown pen may hold (bold, reverse ...), so it is the only
 // choice when the pen is not known.
 std::string ResetSgr(const Look& look, bool bright_as_bold) {
-  std::vector<std::string> parameters = {"0"};
   const bool any_foreground = look.foreground == kAnyColour;
-  if (!any_foreground && bright_as_bold && IsBright(look.foreground)) parameters.emplace_back("1");
-  if (!any_foreground && look.foreground != kDefaultColour)
-    parameters.push_back(ForegroundSgr(look.foreground, bright_as_bold));
-  if (look.background != kDefaultColour) parameters.push_back(BackgroundSgr(look.background));
+  const bool bold = !any_foreground && bright_as_bold && IsBright(look.foreground);
+  const bool foreground = !any_foreground && look.foreground != kDefaultColour;
+  const bool background = look.background != kDefaultColour;
   // A reset alone needs no parameter.
-  if (parameters.size() == 1) parameters.clear();
-  return Sgr(parameters);
+  if (!bold && !foreground && !background) return kDefaultPen;
+  Sgr sgr;
+  sgr += "0";
+  if (bold) sgr += "1";
+  if (foreground) sgr += ForegroundSgr(look.foreground, bright_as_bold);
+  if (background) sgr += BackgroundSgr(look.background);
+  return std::move(sgr).Bytes();
 }
 
 // Terminals that show brightness as bold may not know SGR 22, 39 or 49
@@ -86,14 +97,13 @@ bool NeedsReset(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as
 // The SGR that draws `look` from the pen as it is: only the colours that
 // differ.
 std::string ChangeSgr(const Pen& pen, const Look& look, PenNeeds needs, bool bright_as_bold) {
-  std::vector<std::string> parameters;
+  Sgr sgr;
   if (!needs.foreground_ok) {
-    if (bright_as_bold && IsBright(look.foreground) && !IsBright(pen.foreground))
-      parameters.emplace_back("1");
-    parameters.push_back(ForegroundSgr(look.foreground, bright_as_bold));
+    if (bright_as_bold && IsBright(look.foreground) && !IsBright(pen.foreground)) sgr += "1";
+    sgr += ForegroundSgr(look.foreground, bright_as_bold);
   }
-  if (!needs.background_ok) parameters.push_back(BackgroundSgr(look.background));
-  return Sgr(parameters);
+  if (!needs.background_ok) sgr += BackgroundSgr(look.background);
+  return std::move(sgr).Bytes();
 }
 
 // What a code page 437 terminal shows in place of the PC's glyphs at the
