@@ -96,11 +96,11 @@ class Yardstick:
                                      text=True)
         self.caps = caps
 
-    def bound(self, before, after, cursor, pen, clear_allowed, end):
+    def bound(self, before, after, cursor, pen, clear_allowed, end, rep_known=True):
         """before/after: rows of looks (glyph None: unknown); cursor (x, y)
         with x = columns for an unknown column, or None for an unknown
-        place; pen (fg, bg); end (x, y) or None. Returns the row-order and
-        column-order minimums and the floor."""
+        place; pen (fg, bg); end (x, y) or None; without rep_known, no REP.
+        Returns the row-order and column-order minimums and the floor."""
         rows, columns = len(after), len(after[0])
         glyphs = {" ": 0}
         lengths = [1]
@@ -122,6 +122,7 @@ class Yardstick:
         x, y = cursor if cursor is not None else (0, -1)
         ex, ey = end if end is not None else (0, 0)
         bce, ech, rep = self.caps
+        rep = rep if rep_known else 0
         request = (
             f"{columns} {rows} {x} {y} {pen[0]} {pen[1]} {int(bce)} {int(ech)} {int(rep)} "
             f"{int(clear_allowed)} {int(end is not None)} {ex} {ey} {len(lengths)}\n"
@@ -243,6 +244,10 @@ class Screen:
         self.term = vt.Terminal()
         self.cleared = False  # the program has cleared the screen
         self.place_known = True
+        # REP is not known to work until the start's trial has been
+        # answered: the write that carries the trial (the first frame)
+        # cannot use it, so neither does its bound.
+        self.rep_known = False
 
     def weigh(self, events, yard):
         """One step's events (bytes written, the screen forgotten, a new
@@ -279,7 +284,10 @@ class Screen:
                 modes += len(b"\x1b[?25h")
             clears = b"\x1b[2J" in chunk
             end = (term.x, term.y) if term.cursor_visible else None
-            r, c, f = yard.bound(before, term.looks(), cursor, pen, self.cleared or clears, end)
+            trial = re.search(rb"\x1b\[1b\x1b\[6n", chunk) is not None
+            r, c, f = yard.bound(before, term.looks(), cursor, pen, self.cleared or clears, end,
+                                 self.rep_known and not trial)
+            self.rep_known = self.rep_known or trial
             self.cleared = self.cleared or clears
             self.place_known = self.place_known or re.search(rb"\x1b\[[0-9;]*H", chunk) is not None
             row_order += r + modes
