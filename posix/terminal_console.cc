@@ -69,14 +69,10 @@ constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
 // After a frame, on a terminal that answers queries: "have you read all
 // this?" (DSR; answered ESC [ 0 n once it has). A frame drawn before the
 // answer waits for it (up to a moment when it is due at once, then until
-// it comes), and goes as the difference from what the terminal shows to the
-// newest screen. A terminal silent for a second is not asked again; one
-// that has answered before is given a second more and the time the frame
-// takes at 100 bytes a second, then drawn as without asking.
+// it comes or its wait runs out, frame_pacing.h), and goes as the
+// difference from what the terminal shows to the newest screen.
 constexpr char kFrameQuestion[] = "\x1b[5n";
 constexpr int kFrameCatchUpMs = 50;
-constexpr int kFrameReplyWaitMs = 1000;
-constexpr int kSlowestLinkMsPerByte = 10;
 constexpr char kStatusThroughScreen[] = "\x1bP\x1b[5n\x1b\\";
 constexpr int kStatusEveryMs = 100;
 constexpr int kStatusReplyWaitMs = 1000;
@@ -126,7 +122,6 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd, Charset charset)
   // heirs) may print a device control string or a query it does not know:
   // it is asked nothing, and its cursor's shape is left alone.
   asks_ = !linux_console_ && charset != Charset::kCp437;
-  paces_frames_ = asks_;
   // Screen is known by STY: it is often started with another TERM
   // (-T xterm-256color), and holds a lone ESC all the same.
   ask_status_ = asks_ && in_screen_;
@@ -179,12 +174,12 @@ TerminalConsole::~TerminalConsole() {
   if (reply_awaited_) replies_due_ms = queries_sent_ms_ + kReplyWaitMs;
   if (status_asked_ms_ >= 0)
     replies_due_ms = std::max(replies_due_ms, status_asked_ms_ + kReplyWaitMs);
-  if (frame_in_flight_)
-    replies_due_ms = std::max(replies_due_ms, frame_sent_ms_ + kReplyWaitMs);
+  if (pacing_.Unanswered() > 0)
+    replies_due_ms = std::max(replies_due_ms, pacing_.LastAskedMs() + kReplyWaitMs);
   if (replies_due_ms >= 0) {
     const long left = std::clamp(replies_due_ms - NowMs(), 0L, static_cast<long>(kReplyWaitMs));
     ReadFor(static_cast<int>(left), [this] {
-      return !reply_awaited_ && status_asked_ms_ < 0 && !frame_in_flight_;
+      return !reply_awaited_ && status_asked_ms_ < 0 && pacing_.Unanswered() == 0;
     });
   }
   HoldKeySignals();  // the signal keys these modes give back (signals.h)
@@ -221,7 +216,7 @@ void TerminalConsole::Repaint() {
 
 void TerminalConsole::Flush() {
   TakeResize();
-  if (frame_in_flight_) {
+  if (pacing_.Awaiting()) {
     // The answer is due at once on a terminal that keeps up, and brings
     // this screen along; on a slow link it is not, and the screen waits:
     // keys change it meanwhile, and the newest goes when the answer comes.
@@ -270,26 +265,20 @@ void TerminalConsole::SendFrame() {
   std::string bytes = writer_.Render(cells_, cursor_);
   // Asked only once the terminal has shown that it answers (the start's
   // device attributes).
-  if (!bytes.empty() && paces_frames_ && queries_sent_ && !reply_awaited_ && !ending_) {
-    frame_wait_ms_ = kFrameReplyWaitMs;
-    if (frame_answered_)
-      frame_wait_ms_ += static_cast<int>(std::min<size_t>(bytes.size(), 100000)) * kSlowestLinkMsPerByte;
+  if (!bytes.empty() && pacing_.Asks() && !ending_) {
     bytes += kFrameQuestion;
-    frame_in_flight_ = true;
-    frame_sent_ms_ = NowMs();
+    pacing_.Asked(queries.size() + bytes.size(), NowMs());
   }
   WriteAll(queries + bytes);
 }
 
 int TerminalConsole::FrameReplyLeft() const {
-  if (!frame_in_flight_) return -1;
-  return static_cast<int>(
-      std::clamp(frame_sent_ms_ + frame_wait_ms_ - NowMs(), 0L, static_cast<long>(frame_wait_ms_)));
+  if (!pacing_.Awaiting()) return -1;
+  return static_cast<int>(std::clamp(pacing_.DueMs() - NowMs(), 0L, FramePacing::kLongestWaitMs));
 }
 
 void TerminalConsole::GiveUpFrameReply() {
-  frame_in_flight_ = false;
-  if (!frame_answered_) paces_frames_ = false;
+  pacing_.GiveUp();
   if (frame_due_ && !ending_) SendFrame();
 }
 
@@ -376,11 +365,10 @@ void TerminalConsole::Decode(bool idle) {
   }
   if (events_.status_report) {
     events_.status_report = false;
-    if (frame_in_flight_) {
-      // The terminal has read the frame: the newest screen may go.
-      frame_in_flight_ = false;
-      frame_answered_ = true;
-      if (frame_due_ && !ending_) SendFrame();
+    if (pacing_.Unanswered() > 0) {
+      // The answer to a frame's question, the oldest unanswered: once the
+      // terminal has read the frame awaited, the newest screen may go.
+      if (pacing_.Answer(NowMs()) && frame_due_ && !ending_) SendFrame();
     } else {
       status_asked_ms_ = -1;
       status_answered_ = true;
@@ -389,6 +377,7 @@ void TerminalConsole::Decode(bool idle) {
   if (events_.device_attributes) {
     events_.device_attributes = false;
     reply_awaited_ = false;
+    if (asks_) pacing_.Enable();
   }
   TakeTrialReports();
   if (events_.repaint) {
@@ -403,7 +392,7 @@ WaitState TerminalConsole::WaitingOn(long deadline_ms) const {
   state.deadline_ms = deadline_ms;
   if (!unread_.empty()) state.key_cut_ms = last_byte_ms_;
   state.escape_wait_ms = escape_wait_ms_;
-  if (frame_in_flight_) state.frame_due_ms = frame_sent_ms_ + frame_wait_ms_;
+  state.frame_due_ms = pacing_.DueMs();
   // Screen holds a lone ESC while the question waits: the outer terminal's
   // reply to a status request, asked whenever no byte has come for a
   // moment, brings it along.

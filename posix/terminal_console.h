@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "posix/frame_pacing.h"
 #include "posix/signals.h"
 #include "posix/terminal_output.h"
 #include "posix/wake_plan.h"
@@ -102,8 +103,9 @@ class TerminalConsole : public console::Console {
   // Milliseconds left to wait for the answer to a frame's question, or -1
   // when none is awaited.
   int FrameReplyLeft() const;
-  // No answer in time: the frame waiting goes as it would without asking;
-  // a terminal that never answered is not asked again.
+  // No answer in time: the frame waiting goes, asked about where the
+  // terminal has answered before; one that never answered is not asked
+  // again (unless its answer still comes).
   void GiveUpFrameReply();
   // Asks the terminal outside GNU screen for its status, unless a question
   // is still unanswered.
@@ -157,15 +159,10 @@ class TerminalConsole : public console::Console {
   bool ask_status_ = false;
   bool status_answered_ = false;  // a status reply has come
   long status_asked_ms_ = -1;     // when the unanswered question went out
-  // Frames on a slow link: asked after each frame (off where the terminal
-  // is asked nothing, or never answered); one asked and not yet answered,
-  // since when; a newer screen waiting to be drawn; an answer has come.
-  bool paces_frames_ = false;
-  bool frame_in_flight_ = false;
-  long frame_sent_ms_ = -1;
-  int frame_wait_ms_ = 0;  // how long its answer is waited for
+  // Frames on a slow link: asked after each frame where the terminal
+  // answers (frame_pacing.h); a newer screen waiting to be drawn.
+  FramePacing pacing_;
   bool frame_due_ = false;
-  bool frame_answered_ = false;
   bool ending_ = false;        // in the destructor: nothing may throw
   int bell_hertz_ = -1, bell_milliseconds_ = -1;
 };

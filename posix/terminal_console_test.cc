@@ -753,6 +753,48 @@ TEST_F(TerminalConsoleTest, ATerminalThatDoesNotAnswerIsNotAskedAgain) {
   EXPECT_EQ(later.find("\x1b[5n"), std::string::npos) << "asked again";
 }
 
+// A slow link: the first answer comes after its wait, once the waiting
+// frame has gone unasked. It shows that the terminal answers: every frame
+// from then on is asked about again, and waits for its answer.
+TEST_F(TerminalConsoleTest, ATerminalThatAnswersLateIsAskedOn) {
+  console_->ClearScreen();
+  console_->Flush();
+  Output();
+  Type("\x1b[?64;1c");
+  EXPECT_FALSE(console_->KeyPressed());
+  console_->SetCell(1, 1, Cell{'A', 0x07});
+  console_->Flush();
+  const std::string first = Output();
+  EXPECT_EQ(first.substr(first.size() - 4), "\x1b[5n") << "not asked";
+  console_->SetCell(2, 1, Cell{'B', 0x07});
+  console_->Flush();
+  console_->Wait(1100);
+  const std::string given_up = Output();
+  EXPECT_NE(given_up.find('B'), std::string::npos) << "the waiting frame never went";
+  EXPECT_EQ(given_up.find("\x1b[5n"), std::string::npos) << "asked before any answer came";
+
+  Type("\x1b[0n");  // the answer to the first question, late
+  EXPECT_FALSE(console_->KeyPressed()) << "the answer came as a key";
+  for (const uint8_t letter : {'C', 'D'}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(letter)));
+    console_->SetCell(letter - 'A' + 1, 1, Cell{letter, 0x07});
+    console_->Flush();
+    const std::string asked = Output();
+    ASSERT_NE(asked.find(static_cast<char>(letter)), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("\x1b[5n"), asked.size() - 4) << "not asked again: " << asked;
+    console_->SetCell(letter - 'A' + 5, 1, Cell{'x', 0x07});
+    console_->Flush();
+    EXPECT_EQ(Output(), "") << "a frame went while one was on its way";
+    Type("\x1b[0n");
+    EXPECT_FALSE(console_->KeyPressed());
+    const std::string brought = Output();
+    EXPECT_NE(brought.find('x'), std::string::npos) << "the answer brought no frame";
+    EXPECT_EQ(brought.find("\x1b[5n"), brought.size() - 4) << brought;
+    Type("\x1b[0n");
+    EXPECT_FALSE(console_->KeyPressed());
+  }
+}
+
 TEST_F(TerminalConsoleTest, CodePage437TerminalIsAskedNothing) {
   const char* term = std::getenv("TERM");
   const std::string saved_term = term != nullptr ? term : "";
