@@ -3,7 +3,8 @@
 on a sample log, the bytes written to the terminal against the exact fewest
 bytes that make the same change of the screen in reading order and down
 the columns (bench/exact_bound.h says how), the better of the two, and a
-floor (the changed glyphs alone); then the time
+floor (the changed glyphs alone); then Right held in edit mode on a slow
+link (under strace, which shows where each frame begins); the time
 to the first full frame and the peak memory next to a minimal program that
 writes one full screen, and the wake-ups while idle; with --follow, the time
 from a write of the log to the frame that shows it; and the time a paste of
@@ -354,72 +355,141 @@ def economy(busyplot, workdir, yard):
     return rows, idle
 
 
-def slow_link(busyplot, workdir, rate, yard):
-    """Right held for 3 s in edit mode (30 a second) on a link of `rate`
-    bytes a second: a reader of the pseudo-terminal no faster than that,
-    which answers the questions as it reads them. Returns the seconds from
-    the key's release until the terminal shows the last frame, the seconds
-    the last frame's change alone takes on the link (its exact bound), and
-    the bytes sent."""
-    pid, fd = spawn([busyplot], workdir, env_for())
-    answers = Answers(fd)
-    term = vt.Terminal()
-    for keys in (b"", F3):
-        os.write(fd, keys)
-        for c in chunks(fd, 0.35, answers=answers):
-            term.feed(c)
-    before, cursor, pen = term.looks(), (term.x, term.y), (term.fg, term.bg)
-    received = []
-    released = threading.Event()
+class Link(threading.Thread):
+    """A terminal on a link of `rate` bytes a second: a reader of the
+    pseudo-terminal no faster than that, which answers the questions as it
+    reads them, and keeps every byte with the time it came. It ends once
+    nothing has come for 2 s after `released` is set."""
 
-    def link():
+    def __init__(self, fd, rate, answers, before):
+        super().__init__()
+        self.fd, self.rate, self.answers = fd, rate, answers
+        self.before = before  # what the terminal read before the link slowed
+        self.received = []  # (time, bytes)
+        self.released = threading.Event()
+        self.last_byte = time.monotonic()
+
+    def run(self):
         allowance, last, quiet_since = 0.0, time.monotonic(), None
         while True:
             now = time.monotonic()
             # No more than 20 ms of the link's bytes at once.
-            allowance = min(allowance + (now - last) * rate, max(rate * 0.02, 1.0))
+            allowance = min(allowance + (now - last) * self.rate, max(self.rate * 0.02, 1.0))
             last = now
             if allowance < 1:
                 time.sleep(0.002)
                 continue
-            r, _, _ = select.select([fd], [], [], 0.01)
+            r, _, _ = select.select([self.fd], [], [], 0.01)
             if r:
                 try:
-                    data = os.read(fd, int(allowance))
+                    data = os.read(self.fd, int(allowance))
                 except OSError:
                     return
                 if not data:
                     return
                 allowance -= len(data)
-                received.append((time.monotonic(), data))
-                answers.read(data)
+                self.last_byte = time.monotonic()
+                self.received.append((self.last_byte, data))
+                self.answers.read(data)
                 quiet_since = None
-            elif released.is_set():
+            elif self.released.is_set():
                 quiet_since = quiet_since or now
                 if now - quiet_since > 2.0:
                     return
 
-    reader = threading.Thread(target=link)
-    reader.start()
+    def wait(self, shown=None, quiet=0.5, limit=120.0):
+        """Until nothing has come for `quiet` seconds, or until `shown`
+        holds for the text the terminal shows."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            if shown is not None and shown(self.text()):
+                return
+            if shown is None and time.monotonic() - self.last_byte > quiet:
+                return
+
+    def text(self):
+        term = vt.Terminal()
+        term.feed(self.before + b"".join(d for _, d in list(self.received)))
+        return ["".join(c.ch or " " for c in row) for row in term.grid]
+
+
+def frame_sizes(trace):
+    """The program's writes to the terminal, as strace logged them, one
+    drawing each: a write the terminal took only in part and its rest
+    sent after it are one."""
+    sizes, left = [], 0
+    call = re.compile(r'write\(\d+</dev/pts/\d+>, .*, (\d+)\) += (-?\d+)')
+    with open(trace) as f:
+        for line in f:
+            m = call.search(line)
+            if not m:
+                continue
+            asked, wrote = int(m.group(1)), int(m.group(2))
+            if left == 0:
+                sizes.append(0)
+                left = asked
+            if wrote > 0:
+                sizes[-1] += wrote
+                left -= wrote
+    return sizes
+
+
+def slow_link(busyplot, workdir, rate, help_first):
+    """Right held for 3 s in edit mode (30 a second) on a link of `rate`
+    bytes a second (Link), from the first key after the start on; first,
+    with `help_first`, the help window opened and closed. Returns the
+    seconds from the key's release until the terminal shows the last
+    frame, the seconds the last frame's own bytes take on the link, and
+    the bytes sent over it. The program runs under strace, which tells
+    where each frame begins."""
+    trace = os.path.join(workdir, "writes.trace")
+    argv = ["strace", "-y", "-e", "trace=write", "-e", "signal=none", "-s", "0", "-o", trace,
+            busyplot]
+    tracer, fd = spawn(argv, workdir, env_for())
+    answers = Answers(fd)
+    start = b"".join(chunks(fd, 0.35, answers=answers))
+    link = Link(fd, rate, answers, start)
+    link.start()
+    if help_first:
+        os.write(fd, F1)
+        link.wait(lambda text: "Simple hu ?" in text[15])
+        time.sleep(0.5)
+        os.write(fd, b" ")
+        link.wait(lambda text: "Simple hu ?" not in text[15])
+        link.wait()
+    os.write(fd, F3)
+    link.wait()
     end = time.monotonic() + 3
     while time.monotonic() < end:
         os.write(fd, RIGHT)
         time.sleep(1 / 30)
     release = time.monotonic()
-    released.set()
-    reader.join(300)
+    link.released.set()
+    link.join(300)
+    term = vt.Terminal()
+    term.feed(start)
     shown = release
-    for t, data in received:
+    for t, data in link.received:
         old = term.looks()
         term.feed(data)
         if term.looks() != old:
             shown = t
-    ideal = min(yard.bound(before, term.looks(), cursor, pen, True, None)[:2])
-    os.kill(pid, signal.SIGTERM)
+    read = len(start) + sum(len(d) for _, d in link.received)
+    with open(f"/proc/{tracer}/task/{tracer}/children") as f:
+        program = int(f.read().split()[0])
+    os.kill(program, signal.SIGTERM)
     read_quiet(fd, 0.3)
-    os.waitpid(pid, 0)
+    os.waitpid(tracer, 0)
     os.close(fd)
-    return max(shown - release, 0.0), ideal / rate, sum(len(d) for _, d in received)
+    # The last frame is the last drawing the link has carried whole.
+    offset, last = 0, 0
+    for size in frame_sizes(trace):
+        if offset + size > read:
+            break
+        offset += size
+        last = size
+    return max(shown - release, 0.0), last / rate, read - len(start)
 
 
 def follow_latency(busyplot, workdir, log, original, writes=100):
@@ -550,9 +620,12 @@ def main():
 
         rows, idle = economy(busyplot, workdir, yard)
         links = []
-        for rate in (960, 240):
-            open(log, "wb").write(original)
-            links.append((rate, *slow_link(busyplot, workdir, rate, yard)))
+        if shutil.which("strace"):
+            for rate in (960, 240):
+                for help_first in (False, True):
+                    open(log, "wb").write(original)
+                    links.append((rate, help_first,
+                                  *slow_link(busyplot, workdir, rate, help_first)))
         yard.close()
         bce, ech, rep = yard.caps
         print(f"TERM={TERM}: bce {'yes' if bce else 'no'}, ECH {'yes' if ech else 'no'}, "
@@ -572,10 +645,14 @@ def main():
             chosen = [r for r in rows if pick(r)]
             line(title, *(sum(r[k] for r in chosen) for k in range(1, 6)))
         print()
-        print("Right held 3 s in edit mode on a slow link (a reader that answers DSR):")
-        for rate, shown, ideal, sent in links:
-            print(f"  {rate:>4} B/s: last frame shown {shown:.2f} s after the release; its change "
-                  f"alone takes {ideal:.2f} s ({shown / ideal:.1f}x); {sent} bytes sent")
+        print("Right held 3 s in edit mode on a slow link (a reader that answers DSR), from the")
+        print("release to the last frame shown, against the time that frame's own bytes take:")
+        if not links:
+            print("  (strace is missing: not measured)")
+        for rate, help_first, shown, ideal, sent in links:
+            first = "help window first" if help_first else "edit mode at once"
+            print(f"  {rate:>4} B/s, {first}: {shown:.2f} s, its last frame {ideal:.2f} s "
+                  f"({shown / ideal:.1f}x); {sent} bytes sent")
         print()
         open(log, "wb").write(original)
         follow_times, idle["main loop, --follow"] = follow_latency(busyplot, workdir, log, original)
