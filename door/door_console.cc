@@ -124,9 +124,13 @@ void DoorConsole::FindRows() {
 bool DoorConsole::ReadInto(int timeout_ms) {
   std::string bytes;
   switch (link_.Read(bytes, timeout_ms)) {
-    case DoorLink::Outcome::kDone:
+    case DoorLink::Outcome::kDone: {
+      const int rows = rows_, columns = columns_;
       TakeBytes(bytes);
+      // A window size telnet told anew is drawn at once, as a pty's is.
+      if (!starting_ && (rows_ != rows || columns_ != columns)) Flush();
       return true;
+    }
     case DoorLink::Outcome::kTimeout:
       return false;
     case DoorLink::Outcome::kHangUp:

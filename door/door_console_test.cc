@@ -173,6 +173,26 @@ TEST(DoorConsoleTest, AHangUpEndsTheRunWritingNothingMore) {
   EXPECT_EQ(link.written, "") << "nothing after the hang-up, not even the end's drawing";
 }
 
+TEST(DoorConsoleTest, AWindowSizeToldLaterIsDrawnAtOnce) {
+  FakeLink link;
+  DoorSettings settings;
+  settings.telnet = true;
+  settings.minutes_left = 10;
+  const auto naws = [](char rows) { return std::string("\xff\xfa\x1f\x00\x50\x00", 6) + rows + "\xff\xf0"; };
+  link.arrivals = {{40, naws(25)}, {1000, naws(24)}, {2000, "q"}};
+  DoorConsole con(link, settings);
+  ASSERT_EQ(con.rows(), 25);
+  con.ClearScreen();
+  con.SetCell(1, console::kRows, {'K', 0x07});  // the key line
+  con.Flush();
+  link.written.clear();
+  EXPECT_EQ(con.ReadWholeKey(), Input::Key('q'));
+  EXPECT_EQ(con.rows(), 24);
+  // Drawn before the next key: the key line on row 24.
+  EXPECT_NE(link.written.find("\x1b[24"), std::string::npos) << link.written;
+  EXPECT_NE(link.written.find('K'), std::string::npos) << link.written;
+}
+
 TEST(DoorConsoleTest, ACallerThatStopsReadingDoesNotHoldTheEnd) {
   FakeLink link;
   link.rows = 25, link.columns = 80;

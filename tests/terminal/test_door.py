@@ -14,7 +14,7 @@ import fcntl
 import time
 
 import busyplot_terminal as bt
-from harness.door_caller import Caller, door32, door_sys
+from harness.door_caller import IAC, NAWS, SB, SE, Caller, door32, door_sys
 from harness.pc_screens import Graph, typical_log
 from harness.run_env import PROGRAMS, TYPICAL_DATE, fake_date_env
 
@@ -128,6 +128,16 @@ class DoorTest(bt.TerminalTest):
         self.wait_graph(caller, rows=24)
         self.assertTrue(caller.terminal.text(24).startswith(" Q / ESC / F10 Back to the board"))
         caller.send(b"\x1b")
+        self.assert_ends(proc, 0, within=2)
+        caller.read_to_end()
+        self.assert_only_ansi_bbs(caller)
+
+    def test_socket_door_told_a_new_window_size(self):
+        proc, caller = self.board()
+        self.wait_graph(caller)
+        caller.send(bytes([IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE]))
+        self.wait_graph(caller, rows=24)  # drawn with no key pressed
+        caller.send(b"q")
         self.assert_ends(proc, 0, within=2)
         caller.read_to_end()
         self.assert_only_ansi_bbs(caller)
