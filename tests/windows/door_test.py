@@ -24,11 +24,27 @@ import tempfile
 import time
 import unittest
 
-from harness.door_caller import Caller, door32, door_sys
+from harness.door_caller import IAC, NAWS, SB, SE, Caller, door32, door_sys
 from harness.pc_screens import Graph, typical_log
 
 PROGRAMS = {"exe": None, "board": None, "posix": None}
 SKIP_EXIT_CODE = 77
+
+
+def unsent_bytes(local, remote):
+    """The bytes the loopback connection from port `local` to port `remote`
+    holds unsent (its send queue in /proc/net/tcp); None when it is not
+    there."""
+    try:
+        with open("/proc/net/tcp") as f:
+            lines = f.readlines()[1:]
+    except OSError:
+        return None
+    for line in lines:
+        fields = line.split()
+        if fields[1] == "0100007F:%04X" % local and fields[2] == "0100007F:%04X" % remote:
+            return int(fields[4].split(":")[0], 16)
+    return None
 
 
 def recent_log(today):
@@ -72,9 +88,10 @@ class WindowsDoorTest(unittest.TestCase):
             if pipe:
                 pipe.close()
 
-    def board(self, rows=25, extra=()):
-        """The Windows board, the caller connected to it: the process and
-        the Caller."""
+    def board(self, rows=25, extra=(), receive_buffer=None):
+        """The Windows board, the caller connected to it (with a receive
+        buffer of that many bytes, when given): the process and the
+        Caller."""
         self.write("door32.tpl", door32("%HANDLE%"))
         proc = subprocess.Popen(["wine", PROGRAMS["board"], PROGRAMS["exe"], "door32.tpl", "DOOR32.SYS"]
                                 + list(extra), cwd=self.dir, stdin=subprocess.DEVNULL,
@@ -85,7 +102,10 @@ class WindowsDoorTest(unittest.TestCase):
         if not match:
             self.kill(proc)
             self.fail("the board does not listen: %r %r" % (line, proc.stderr.read()))
-        client = socket.create_connection(("127.0.0.1", int(match.group(1))))
+        client = socket.socket()
+        if receive_buffer:
+            client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        client.connect(("127.0.0.1", int(match.group(1))))
         self.addCleanup(client.close)
         caller = Caller(client.fileno(), True, rows=rows, send=client.sendall)
         caller.socket = client
@@ -192,6 +212,25 @@ class WindowsDoorTest(unittest.TestCase):
                 else:
                     caller.socket.shutdown(socket.SHUT_RDWR)
                 self.assert_ends(proc, 129, within=1.0)
+
+    def test_hang_up_while_the_door_waits_to_write(self):
+        # A caller that reads nothing more and changes its window size again
+        # and again, each size drawn anew, until the door has bytes it
+        # cannot send; then it hangs up.
+        proc, caller = self.board(receive_buffer=2048)
+        self.wait_graph(caller)
+        board_port, caller_port = caller.socket.getpeername()[1], caller.socket.getsockname()[1]
+        end = time.monotonic() + 15
+        for rows in [24, 25] * 400:
+            caller.send(bytes([IAC, SB, NAWS, 0, 80, 0, rows, IAC, SE]))
+            time.sleep(0.02)
+            if (unsent_bytes(board_port, caller_port) or 0) > 50000 or time.monotonic() > end:
+                break
+        self.assertGreater(unsent_bytes(board_port, caller_port) or 0, 50000,
+                           "the door's bytes waiting to be sent")
+        self.assertIsNone(proc.poll(), "the door waits to write")
+        caller.socket.close()
+        self.assert_ends(proc, 129, within=1.0)
 
     def test_links_that_cannot_serve(self):
         cases = [
