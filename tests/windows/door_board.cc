@@ -4,7 +4,8 @@
 // inherited, as Windows board software does; it keeps its own handle open
 // until the door has ended.
 //   door_board BUSYPLOT_EXE DROP_FILE_TEMPLATE DROP_FILE [ARGUMENT...]
-// Prints "port N" once it listens and "status N" once the door has ended;
+// Prints "port N" once it listens and "status N" once the door has ended
+// (Ctrl-C and Ctrl-Break on the console are the door's to take);
 // every %HANDLE% of the template becomes the socket's handle. Exits with
 // the door's status, or 1 when something before it failed.
 #include <winsock2.h>
@@ -32,6 +33,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // (the test's arguments hold no quotes or backslashes before one).
 std::wstring Quoted(const wchar_t* argument) { return L"\"" + std::wstring(argument) + L"\""; }
 
+// The board stays to report the door's status. (A handler, not Ctrl-C
+// ignored: a child would inherit that.)
+BOOL WINAPI OnControlEvent(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -39,6 +44,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: door_board BUSYPLOT_EXE DROP_FILE_TEMPLATE DROP_FILE [ARGUMENT...]\n", stderr);
     return 2;
   }
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return Fail("WSAStartup");
   const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

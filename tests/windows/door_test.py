@@ -8,9 +8,11 @@ log; the log must stay byte for byte as it was.
 
     door_test.py --busyplot-exe EXE --board-exe EXE [--posix-busyplot PROGRAM]
 
-Wine's sockets are the host's, so the caller is a Linux socket. Without
-wine the test is skipped (77); without the POSIX program the comparison
-with the Linux door is skipped and said so."""
+Wine's sockets are the host's, so the caller is a Linux socket. Ctrl-C is
+typed on the door's console in a tmux pane (wine gives a program on a tty
+a console). Without wine the test is skipped (77); without the POSIX
+program the comparison with the Linux door is skipped and said so, without
+tmux the Ctrl-C case."""
 
 import argparse
 import datetime
@@ -231,6 +233,48 @@ class WindowsDoorTest(unittest.TestCase):
         self.assertIsNone(proc.poll(), "the door waits to write")
         caller.socket.close()
         self.assert_ends(proc, 129, within=1.0)
+
+    def test_ctrl_c_on_the_doors_console(self):
+        # Wine gives a program on a tty a console, and turns Ctrl-C typed
+        # there into the console's Ctrl-C event: the board and the door run
+        # in a tmux pane, the caller on the socket.
+        if not shutil.which("tmux"):
+            self.skipTest("tmux is not installed")
+        self.write("door32.tpl", door32("%HANDLE%"))
+        server = "busyplot-windoor-%d" % os.getpid()
+        self.addCleanup(subprocess.run, ["tmux", "-L", server, "kill-server"], stderr=subprocess.DEVNULL)
+        subprocess.run(["tmux", "-L", server, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                        "wine '%s' '%s' door32.tpl DOOR32.SYS >out 2>err; echo $? >rc; sleep 60"
+                        % (PROGRAMS["board"], PROGRAMS["exe"])], cwd=self.dir, check=True)
+
+        def read(name):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    return f.read()
+            except OSError:
+                return ""
+
+        end = time.monotonic() + 20
+        while not re.search(r"port (\d+)", read("out")) and time.monotonic() < end:
+            time.sleep(0.05)
+        match = re.search(r"port (\d+)", read("out"))
+        self.assertTrue(match, "the board does not listen: %r" % read("err"))
+        client = socket.create_connection(("127.0.0.1", int(match.group(1))))
+        self.addCleanup(client.close)
+        caller = Caller(client.fileno(), True, send=client.sendall)
+        self.wait_graph(caller)
+        subprocess.run(["tmux", "-L", server, "send-keys", "C-c"], check=True)
+        start = time.monotonic()
+        while not read("rc").strip() and time.monotonic() < start + 10:
+            time.sleep(0.02)
+        took = time.monotonic() - start
+        self.assertEqual(read("rc").strip(), "255", "exit status; standard error %r" % read("err"))
+        self.assertIn("status 255", read("out"))
+        self.assertLess(took, 1.5, "the door took too long to end")
+        caller.read_to_end()
+        self.assertTrue(caller.terminal.cursor_shown, "the end's drawing sent, the cursor shown")
+        self.assertEqual(caller.terminal.problems, [])
+        self.assertEqual(self.read_log(), self.before, "the log byte for byte")
 
     def test_links_that_cannot_serve(self):
         cases = [
