@@ -197,6 +197,8 @@ void FrameWriter::DrawSpan(std::string& out, const Screen& screen, const Span& s
   pen_ = entry.pen;
   at_ = entry.at;
   for (int c = span.first; c <= span.last;) {
+    // Blanks an erase of this span ran on over show already.
+    if (!pending_[Index(span.row, c)]) break;
     const int count = RunLength(screen, span.row, c, span.last);
     if (count == 1 || !DrawRun(out, screen, span.row, c, count, span.last)) {
       for (int k = 0; k < count; ++k) DrawCell(out, screen, span.row, c + k, span.last);
@@ -298,9 +300,15 @@ bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int c
     out += RepeatGlyph(count - 1);
   } else {
     out += PenChange(pen_, look);
-    out += shortcut == Shortcut::kEraseLine ? std::string(kEraseLine) : EraseCharacters(count);
+    const int tail = shortcut == Shortcut::kEraseCharacters
+                         ? EraseRunsOnFrom(screen, look, row, column, end, last)
+                         : 0;
+    out += shortcut == Shortcut::kEraseLine ? std::string(kEraseLine)
+                                            : EraseCharacters((tail ? last : end) - column + 1);
     // The cursor stays where the erase began, unless the span goes on.
     if (shortcut == Shortcut::kEraseCharacters && end < last) out += CursorForward(count);
+    // The span's last blanks are done; DrawSpan stops before them.
+    for (int c = tail; tail && c <= last; ++c) MarkDrawn(Index(row, c), look);
   }
   for (int c = column; c <= end; ++c) MarkDrawn(Index(row, c), look);
   at_.row = row;
@@ -309,6 +317,22 @@ bool FrameWriter::DrawRun(std::string& out, const Screen& screen, int row, int c
   else
     at_.column = column;
   return true;
+}
+
+int FrameWriter::EraseRunsOnFrom(const Screen& screen, const Look& look, int row, int column,
+                                 int end, int last) const {
+  if (end >= last) return 0;
+  int tail = last;
+  while (tail > end && SameLook(LookOf(screen[Index(row, tail - 1)]), look)) --tail;
+  if (!SameLook(LookOf(screen[Index(row, last)]), look) || tail <= end + 1) return 0;
+  // The blanks drawn apart would cost their own erase or themselves (at
+  // least: their background may need setting too); the longer erase, a
+  // digit more at most.
+  const int blanks = last - tail + 1;
+  const size_t apart = std::min(static_cast<size_t>(blanks), EraseCharacters(blanks).size());
+  const size_t more =
+      EraseCharacters(last - column + 1).size() - EraseCharacters(end - column + 1).size();
+  return apart > more ? tail : 0;
 }
 
 uint8_t FrameWriter::ClearBackground(const Screen& screen) const {

@@ -212,6 +212,11 @@ class FrameWriter {
   // The shortcut for a run of `count` cells of `look` from `column` in a
   // span that ends at `last`, when one is shorter than the glyphs.
   Shortcut CheapestShortcut(const Look& look, int column, int count, int last) const;
+  // The first column of the blanks that end a span, when an erase of the
+  // run from `column` to `end` had better run on over them (the cells
+  // between are drawn over it next); 0 when it had not.
+  int EraseRunsOnFrom(const console::Screen& screen, const Look& look, int row, int column,
+                      int end, int last) const;
   // A cell now shows `look`.
   void MarkDrawn(int index, const Look& look);
   // The cursor after a glyph written at `column`.

@@ -708,6 +708,42 @@ TEST(FrameWriterTest, ShortcutsOnlyWhereTheTerminalHasThem) {
   }
 }
 
+// An erase of blanks may run on over the glyphs after it (drawn over it
+// next) to the blanks that end the change, which then need nothing more;
+// never past the change's end, and only where it costs no more.
+TEST(FrameWriterTest, AnEraseRunsOnOverTheBlanksThatEndAChange) {
+  const Capabilities bce_ech{true, true, RepeatGlyphs::kNone};
+  const struct {
+    const char* name;
+    std::string row;       // from column 10 in white on blue, then an unchanged "Z"
+    const char* expected;  // in the bytes
+    bool ends_with_glyph;  // nothing written after the last glyph
+  } cases[] = {
+      {"five blanks at the end", std::string(20, ' ') + "AB" + std::string(5, ' '),
+       "\x1b[27X\x1b[20C", true},
+      {"one blank at the end, as long an erase", std::string(20, ' ') + "AB ",
+       "\x1b[23X\x1b[20C", true},
+      {"a digit more than the blank at the end", std::string(9, ' ') + "A ",
+       "\x1b[9X\x1b[9C", false},
+  };
+  for (const auto& c : cases) {
+    Screen screen = BlankScreen();
+    FrameWriter writer(screen, kColumns, kRows);
+    writer.SetCapabilities(bce_ech);
+    TestTerminal terminal(kColumns, kRows, bce_ech);
+    writer.Clear();
+    const int z = 10 + static_cast<int>(c.row.size());
+    Put(screen, z, 5, "Z", 0x1F);
+    terminal.Feed(writer.Render(screen, kHidden));
+    Put(screen, 10, 5, c.row, 0x1F);
+    const std::string bytes = writer.Render(screen, kHidden);
+    terminal.Feed(bytes);
+    ExpectShows(terminal, screen, kColumns, kRows);
+    EXPECT_NE(bytes.find(c.expected), std::string::npos) << c.name << ": " << Printable(bytes);
+    EXPECT_EQ(bytes.back() != ' ', c.ends_with_glyph) << c.name << ": " << Printable(bytes);
+  }
+}
+
 // With background-colour erase the clear leaves the screen black at once;
 // a terminal larger than the PC's screen is cleared in its own colours, as
 // without it.
