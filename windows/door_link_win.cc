@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "console/exit_status.h"
-
 namespace windows {
 namespace {
 
@@ -21,35 +19,9 @@ namespace {
 // select() calls it writable.
 constexpr int kSendPiece = 1024;
 
-// How long the handler holds a closing console open for the run to end;
-// Windows ends the process itself some 5 s after the close.
-constexpr DWORD kCloseGraceMs = 4000;
+SOCKET g_wake = INVALID_SOCKET;  // the control handler sends a datagram to it
 
-// Process-wide state for the control handler: there is one link.
-bool g_open = false;
-volatile LONG g_control_status = 0;  // the ending status a control event asks for
-SOCKET g_wake = INVALID_SOCKET;      // the handler sends a datagram to it
-HANDLE g_given_back = nullptr;       // set once the link has ended
-
-BOOL WINAPI OnControlEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      InterlockedExchange(&g_control_status, console::kExitBreak);
-      send(g_wake, "!", 1, 0);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      InterlockedExchange(&g_control_status, console::kExitHangUp);
-      send(g_wake, "!", 1, 0);
-      // Returning lets Windows end the process: first the run ends.
-      WaitForSingleObject(g_given_back, kCloseGraceMs);
-      ExitProcess(console::kExitHangUp);
-    default:
-      return FALSE;
-  }
-}
+void SendWake() { send(g_wake, "!", 1, 0); }
 
 // Winsock, started once. It is never cleaned up: WSACleanup resets the
 // sockets still open, and the caller's connection is the board's again
@@ -129,7 +101,6 @@ std::unique_ptr<WindowsDoorLink> WindowsDoorLink::Open(uintptr_t handle, std::st
     refusal = link + " cannot be served: Winsock did not start (error " + std::to_string(error) + ")";
     return nullptr;
   }
-  if (g_open) throw std::logic_error("a door's link is already open");
   SOCKET s = static_cast<SOCKET>(handle);
   bool owned = false;
   int type = SocketType(s);
@@ -157,26 +128,20 @@ std::unique_ptr<WindowsDoorLink> WindowsDoorLink::Open(uintptr_t handle, std::st
 
 WindowsDoorLink::WindowsDoorLink(uintptr_t socket, bool owned, uintptr_t wake)
     : socket_(socket), owned_(owned), wake_(wake) {
-  g_open = true;
-  g_control_status = 0;
   g_wake = wake;
-  if (!g_given_back) g_given_back = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ResetEvent(g_given_back);
-  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  control_.emplace(SendWake);
 }
 
 WindowsDoorLink::~WindowsDoorLink() {
-  SetConsoleCtrlHandler(OnControlEvent, FALSE);
-  SetEvent(g_given_back);
+  control_.reset();  // no wake-up after this
   g_wake = INVALID_SOCKET;
   closesocket(static_cast<SOCKET>(wake_));
   // The board's own handle is left as it is; the process's end closes it.
   if (owned_) closesocket(static_cast<SOCKET>(socket_));
-  g_open = false;
 }
 
 door::DoorLink::Outcome WindowsDoorLink::TakeControlEvent() {
-  const LONG status = InterlockedExchange(&g_control_status, 0);
+  const int status = DoorControl::Take();
   if (status == 0) return Outcome::kDone;
   ending_status_ = status;
   return Outcome::kEnding;
@@ -248,12 +213,8 @@ door::DoorLink::Outcome WindowsDoorLink::Write(std::string_view bytes, int timeo
   }
 }
 
-int64_t WindowsDoorLink::NowMs() { return static_cast<int64_t>(GetTickCount64()); }
+int64_t WindowsDoorLink::NowMs() { return DoorNowMs(); }
 
-console::Date WindowsDoorLink::Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return console::Date{now.wYear, now.wMonth, now.wDay};
-}
+console::Date WindowsDoorLink::Today() { return DoorToday(); }
 
 }  // namespace windows

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/door_link.h"
+#include "windows/door_control_win.h"
 
 namespace windows {
 
@@ -44,6 +46,7 @@ class WindowsDoorLink : public door::DoorLink {
   bool owned_;      // a handle of this process's own, closed at the end
   uintptr_t wake_;  // the control handler's datagram ends the waits
   int ending_status_ = 0;
+  std::optional<DoorControl> control_;
 };
 
 }  // namespace windows

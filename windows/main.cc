@@ -20,6 +20,7 @@
 #include "windows/door_link_win.h"
 #include "windows/file_ops_win.h"
 #include "windows/log_watch_win.h"
+#include "windows/pipe_link_win.h"
 #include "usagelog/log_file.h"
 
 namespace {
@@ -47,6 +48,14 @@ constexpr char kWindowsUsageNote[] =
     "On the Windows console --charset has no effect: it shows code page 437 cells\n"
     "(the charset still sets the characters of --print=text and ansi).\n";
 
+// The caller's link the drop file names: the telnet socket, or standard
+// input and output as pipes; nothing, with the reason, when it cannot be.
+std::unique_ptr<door::DoorLink> OpenLink(const door::DropFile& drop_file, std::string& refusal) {
+  if (drop_file.link == door::Link::kTelnet)
+    return windows::WindowsDoorLink::Open(static_cast<uintptr_t>(drop_file.socket), refusal);
+  return windows::PipeDoorLink::Open(refusal);
+}
+
 class WindowsHost : public app::CommandLineHost {
  public:
   std::string EnterDirectory(const std::string& directory) override {
@@ -60,18 +69,11 @@ class WindowsHost : public app::CommandLineHost {
   }
   usagelog::FileOps& Files() override { return files_; }
   int RunDoor(const door::DropFile& drop_file, const app::Options& options) override {
-    if (drop_file.link != door::Link::kTelnet) {
-      std::fputs("busyplot: a door on standard input and output is not served on Windows: only "
-                 "DOOR32.SYS with a telnet socket (link type 2)\n",
-                 stderr);
-      return console::kExitDoorLink;
-    }
     std::string error_line;
     int exit_code;
     try {
       std::string refusal;
-      const std::unique_ptr<windows::WindowsDoorLink> link =
-          windows::WindowsDoorLink::Open(static_cast<uintptr_t>(drop_file.socket), refusal);
+      const std::unique_ptr<door::DoorLink> link = OpenLink(drop_file, refusal);
       if (!link) {
         std::fprintf(stderr, "busyplot: %s\n", refusal.c_str());
         return console::kExitDoorLink;

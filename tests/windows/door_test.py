@@ -1,7 +1,8 @@
 """busyplot.exe --door under wine, as a Windows board runs it: the test's
 board (door_board.exe) takes the caller's connection on the loopback
 address, writes DOOR32.SYS with the accepted socket's handle and starts the
-door with that handle inherited. The caller's screen is read back in a code
+door with that handle inherited; a standard-input door with DOOR.SYS is
+started with pipes of the test's own as its standard input and output. The caller's screen is read back in a code
 page 437 ANSI-BBS terminal (the harness's BbsTerminal) and compared cell for
 cell with the model's graph and with the Linux door's screen on the same
 log; the log must stay byte for byte as it was.
@@ -16,6 +17,7 @@ tmux the Ctrl-C case."""
 
 import argparse
 import datetime
+import fcntl
 import os
 import re
 import shutil
@@ -23,6 +25,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -148,17 +151,20 @@ class WindowsDoorTest(unittest.TestCase):
         self.assertTrue(caller.naws_asked, "DO NAWS asked")
         self.assertEqual(caller.terminal.scrolled, 0, "the caller's screen scrolled")
 
-    def assert_ends(self, proc, status, within):
+    def assert_ends(self, proc, status, within, board=True):
+        """The door (behind the board, unless `board` is false) ends with
+        `status` within that many seconds, the log as it was."""
         start = time.monotonic()
         try:
             rc = proc.wait(timeout=15)
         except subprocess.TimeoutExpired:
             self.fail("the door did not end")
         took = time.monotonic() - start
-        out = proc.stdout.read().decode()
+        out = proc.stdout.read().decode() if board else ""
         self.assertEqual(rc, status, "exit status; the board printed %r, standard error %r"
                          % (out, proc.stderr.read().decode()[-2000:]))
-        self.assertIn("status %d" % status, out, "the board saw the door's status")
+        if board:
+            self.assertIn("status %d" % status, out, "the board saw the door's status")
         self.assertLess(took, within, "the door took too long to end")
         self.assertEqual(self.read_log(), self.before, "the log byte for byte")
 
@@ -276,13 +282,93 @@ class WindowsDoorTest(unittest.TestCase):
         self.assertEqual(caller.terminal.problems, [])
         self.assertEqual(self.read_log(), self.before, "the log byte for byte")
 
+    def pipe_door(self, stdout=subprocess.PIPE):
+        """The door on pipes, as a board that runs a standard-input door
+        starts it (wine gives the Windows process pipe handles for the
+        host's pipes), with DOOR.SYS: the process and the Caller, who
+        reads the door's standard output."""
+        self.write("DOOR.SYS", door_sys(page=25))
+        proc = subprocess.Popen(["wine", PROGRAMS["exe"], "--door=DOOR.SYS"], cwd=self.dir,
+                                stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE)
+        self.addCleanup(self.kill, proc)
+        self.addCleanup(proc.stdin.close)
+
+        def send(data):
+            proc.stdin.write(data)
+            proc.stdin.flush()
+
+        caller = Caller(proc.stdout.fileno() if proc.stdout else -1, False, send=send)
+        return proc, caller
+
+    def test_pipe_door_shows_the_graph_and_ends_on_q(self):
+        proc, caller = self.pipe_door()
+        want, _ = self.wait_graph(caller)
+        caller.send(b"\x1bOQ")
+        time.sleep(0.4)
+        caller.send(b"\x1bOR")
+        caller.read_to_end(1.0)
+        self.assertIsNone(proc.poll(), "no key so far leaves the door")
+        self.assertEqual(caller.terminal.differences(want), [], "the graph as it was")
+        windows_grid = [row[:] for row in caller.terminal.grid]
+        caller.send(b"Q")
+        self.assert_ends(proc, 0, within=2, board=False)
+        caller.read_to_end()
+        self.assertEqual(caller.terminal.problems, [], "what a caller's terminal cannot take")
+        self.assertEqual(caller.terminal.scrolled, 0, "the caller's screen scrolled")
+        self.assertTrue(caller.terminal.cursor_shown, "the cursor shown at the end")
+        self.assertEqual(caller.terminal.text(1).strip(), "", "the screen cleared at the end")
+        self.assertNotIn(b"\xff", caller.data, "no telnet on a pipe")
+        if self.today == datetime.date.today():
+            self.compare_with_posix_door(windows_grid, rows=25)
+
+    def test_pipe_door_ends_at_the_end_of_input(self):
+        proc, caller = self.pipe_door()
+        self.wait_graph(caller)
+        proc.stdin.close()
+        self.assert_ends(proc, 129, within=1.0, board=False)
+        caller.read_to_end(1.0)
+        self.assertEqual(caller.terminal.problems, [])
+
+    def test_pipe_door_that_cannot_write_ends_at_the_end_of_input(self):
+        # A caller who reads nothing, on an output pipe made as small as
+        # Linux allows and nearly full already: the first drawing does not
+        # fit, and the door waits to write when the caller hangs up.
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ
+        unread = 4096 - 1100
+        os.write(write_end, b" " * unread)
+        try:
+            proc, _ = self.pipe_door(stdout=write_end)
+        finally:
+            os.close(write_end)
+
+        def held():
+            return int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0\0\0\0"), sys.byteorder)
+
+        end = time.monotonic() + 20
+        while held() == unread and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertGreater(held(), unread, "the door began to draw")
+        time.sleep(0.5)
+        self.assertIsNone(proc.poll(), "the door waits to write")
+        proc.stdin.close()
+        self.assert_ends(proc, 129, within=1.0, board=False)
+        os.set_blocking(read_end, False)
+        sent = os.read(read_end, 8192)[unread:]
+        caller = Caller(read_end, False)
+        caller.terminal.feed(sent)
+        want = Graph(self.log, today=(self.today.year, self.today.month, self.today.day)).draw(door=True)
+        self.assertNotEqual(caller.terminal.differences(want), [], "the drawing cut off where it waited")
+
     def test_links_that_cannot_serve(self):
         cases = [
             ("a handle that is no socket", "DOOR32.SYS", door32(99), 251,
              "the drop file's link 99 is no socket this program has"),
-            ("a local caller (link type 0)", "DOOR32.SYS", door32(0, link=0), 251,
-             "not served on Windows"),
-            ("a standard-input door", "DOOR.SYS", door_sys(), 251, "not served on Windows"),
+            ("a local caller (link type 0) on no pipe", "DOOR32.SYS", door32(0, link=0), 251,
+             "standard input is a console (a local caller), not a pipe"),
+            ("a standard-input door on no pipe", "DOOR.SYS", door_sys(), 251,
+             "served on Windows only over pipes"),
             ("a serial port", "DOOR32.SYS", door32(1, link=1), 251, "serial"),
             ("damaged DOOR32.SYS", "door32.sys", "2\r\n", 250, "1 line"),
         ]
