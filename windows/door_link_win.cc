@@ -162,11 +162,11 @@ WindowsDoorLink::Wait WindowsDoorLink::WaitFor(bool for_write, int timeout_ms) {
   return Wait::kWoken;
 }
 
-door::DoorLink::Outcome WindowsDoorLink::Read(std::string& bytes, int timeout_ms) {
-  const int64_t deadline = DeadlineIn(timeout_ms);
+std::optional<door::DoorLink::Outcome> WindowsDoorLink::AwaitReady(bool for_write,
+                                                                    int64_t deadline) {
   for (;;) {
     if (TakeControlEvent() == Outcome::kEnding) return Outcome::kEnding;
-    switch (WaitFor(false, LeftUntil(deadline))) {
+    switch (WaitFor(for_write, LeftUntil(deadline))) {
       case Wait::kTimeout:
         return Outcome::kTimeout;
       case Wait::kFailed:
@@ -174,16 +174,32 @@ door::DoorLink::Outcome WindowsDoorLink::Read(std::string& bytes, int timeout_ms
       case Wait::kWoken:
         continue;
       case Wait::kReady:
-        break;
+        return std::nullopt;
     }
+  }
+}
+
+namespace {
+
+// A socket of the board's that does not block may still have nothing to
+// give, or no room.
+bool TryAgain(int n) {
+  return n < 0 && (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR);
+}
+
+}  // namespace
+
+door::DoorLink::Outcome WindowsDoorLink::Read(std::string& bytes, int timeout_ms) {
+  const int64_t deadline = DeadlineIn(timeout_ms);
+  for (;;) {
+    if (const auto ended = AwaitReady(false, deadline)) return *ended;
     char buffer[4096];
     const int n = recv(static_cast<SOCKET>(socket_), buffer, sizeof buffer, 0);
     if (n > 0) {
       bytes.append(buffer, static_cast<size_t>(n));
       return Outcome::kDone;
     }
-    // A socket of the board's that does not block may still have nothing.
-    if (n < 0 && (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR)) continue;
+    if (TryAgain(n)) continue;
     return Outcome::kHangUp;  // the caller closed the connection, or it broke
   }
 }
@@ -191,24 +207,14 @@ door::DoorLink::Outcome WindowsDoorLink::Read(std::string& bytes, int timeout_ms
 door::DoorLink::Outcome WindowsDoorLink::Write(std::string_view bytes, int timeout_ms, size_t& written) {
   const int64_t deadline = DeadlineIn(timeout_ms);
   for (;;) {
-    if (TakeControlEvent() == Outcome::kEnding) return Outcome::kEnding;
-    switch (WaitFor(true, LeftUntil(deadline))) {
-      case Wait::kTimeout:
-        return Outcome::kTimeout;
-      case Wait::kFailed:
-        return Outcome::kHangUp;
-      case Wait::kWoken:
-        continue;
-      case Wait::kReady:
-        break;
-    }
+    if (const auto ended = AwaitReady(true, deadline)) return *ended;
     const int piece = static_cast<int>(std::min<size_t>(bytes.size(), kSendPiece));
     const int n = send(static_cast<SOCKET>(socket_), bytes.data(), piece, 0);
     if (n > 0) {
       written += static_cast<size_t>(n);
       return Outcome::kDone;
     }
-    if (n < 0 && (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR)) continue;
+    if (TryAgain(n)) continue;
     return Outcome::kHangUp;
   }
 }

@@ -41,6 +41,9 @@ class WindowsDoorLink : public door::DoorLink {
   // Waits up to `timeout_ms` (-1: for ever) for the socket to be readable
   // (or, with `for_write`, writable) or for a control event.
   Wait WaitFor(bool for_write, int timeout_ms);
+  // Waits until the socket can be read (or written) by `deadline`; the
+  // outcome when the wait ends otherwise: time up, the end, a hang-up.
+  std::optional<Outcome> AwaitReady(bool for_write, int64_t deadline);
 
   uintptr_t socket_;
   bool owned_;      // a handle of this process's own, closed at the end
