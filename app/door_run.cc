@@ -2,6 +2,9 @@
 // key loop that only leaves.
 #include "app/door_run.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "app/read_only_log_reader.h"
 #include "app/run.h"
 #include "console/exit_status.h"
@@ -43,6 +46,29 @@ int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_
     exit_code = end.exit_code;
   }
   if (error_line) *error_line = reader.error;
+  return exit_code;
+}
+
+int ServeDoor(const DoorLinkOpener& open, const door::DropFile& drop_file, const Options& options,
+              usagelog::FileOps& files) {
+  std::string error_line;
+  int exit_code;
+  try {
+    std::string refusal;
+    const std::unique_ptr<door::DoorLink> link = open(refusal);
+    if (!link) {
+      std::fprintf(stderr, "busyplot: %s\n", refusal.c_str());
+      return console::kExitDoorLink;
+    }
+    door::DoorConsole console(*link, DoorSettingsFor(drop_file, options));
+    exit_code = RunDoor(console, files, &error_line);
+  } catch (const console::RunEnded& ended) {  // an ending while the rows were found
+    exit_code = ended.exit_code;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
+    return console::kExitCannotStart;
+  }
+  std::fputs(error_line.c_str(), stderr);
   return exit_code;
 }
 

@@ -3,11 +3,14 @@
 #ifndef BUSYPLOT_APP_DOOR_RUN_H_
 #define BUSYPLOT_APP_DOOR_RUN_H_
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/options.h"
 #include "console/console.h"
 #include "door/door_console.h"
+#include "door/door_link.h"
 #include "door/drop_file.h"
 #include "usagelog/file_ops.h"
 
@@ -23,6 +26,15 @@ int RunDoor(console::Console& con, usagelog::FileOps& files, std::string* error_
 
 // The door console's settings from the drop file and the options.
 door::DoorSettings DoorSettingsFor(const door::DropFile& drop_file, const Options& options);
+
+// Opens the caller's link: nothing, with the reason in `refusal`, when it
+// cannot be served.
+using DoorLinkOpener = std::function<std::unique_ptr<door::DoorLink>(std::string& refusal)>;
+
+// The door served to its end on the link `open` gives: the exit status,
+// with the run's error line, or why it could not start, on standard error.
+int ServeDoor(const DoorLinkOpener& open, const door::DropFile& drop_file, const Options& options,
+              usagelog::FileOps& files);
 
 }  // namespace app
 

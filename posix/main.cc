@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,21 +56,12 @@ class PosixHost : public app::CommandLineHost {
                    drop_file.socket);
       return console::kExitDoorLink;
     }
-    const door::DoorSettings settings = app::DoorSettingsFor(drop_file, options);
-    std::string error_line;
-    int exit_code;
-    try {
-      posix::PosixDoorLink link(telnet ? fd : STDIN_FILENO, telnet ? fd : STDOUT_FILENO, telnet);
-      door::DoorConsole console(link, settings);
-      exit_code = app::RunDoor(console, files_, &error_line);
-    } catch (const console::RunEnded& ended) {  // a signal while the rows were found
-      exit_code = ended.exit_code;
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
-      return console::kExitCannotStart;
-    }
-    std::fputs(error_line.c_str(), stderr);
-    return exit_code;
+    return app::ServeDoor(
+        [&](std::string&) {
+          return std::make_unique<posix::PosixDoorLink>(telnet ? fd : STDIN_FILENO,
+                                                        telnet ? fd : STDOUT_FILENO, telnet);
+        },
+        drop_file, options, files_);
   }
   int RunInteractive(const app::Options& options) override {
     const terminal::Charset charset = options.charset ? *options.charset : LocaleCharset();

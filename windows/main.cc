@@ -69,25 +69,8 @@ class WindowsHost : public app::CommandLineHost {
   }
   usagelog::FileOps& Files() override { return files_; }
   int RunDoor(const door::DropFile& drop_file, const app::Options& options) override {
-    std::string error_line;
-    int exit_code;
-    try {
-      std::string refusal;
-      const std::unique_ptr<door::DoorLink> link = OpenLink(drop_file, refusal);
-      if (!link) {
-        std::fprintf(stderr, "busyplot: %s\n", refusal.c_str());
-        return console::kExitDoorLink;
-      }
-      door::DoorConsole console(*link, app::DoorSettingsFor(drop_file, options));
-      exit_code = app::RunDoor(console, files_, &error_line);
-    } catch (const console::RunEnded& ended) {  // a control event while the rows were found
-      exit_code = ended.exit_code;
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "busyplot: cannot start: %s\n", failure.what());
-      return console::kExitCannotStart;
-    }
-    std::fputs(error_line.c_str(), stderr);
-    return exit_code;
+    return app::ServeDoor([&](std::string& refusal) { return OpenLink(drop_file, refusal); },
+                          drop_file, options, files_);
   }
   int RunInteractive(const app::Options& options) override {
     if (!windows::StartedOnConsole()) {
